@@ -15,6 +15,6 @@ function(module_test name)
   target_compile_definitions(${name} PRIVATE
     MODULE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MODULE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
