@@ -1,0 +1,362 @@
+#include "impl_curl.hpp"
+
+#include <libresthelper/basic_authentication_provider.hpp>
+#include <libresthelper/default_headers.hpp>
+#include <libresthelper/exceptions.hpp>
+#include <libresthelper/url_parser.hpp>
+#include <libstringutils/string_utils.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+namespace tarvolin::monitoring_modules::libresthelper {
+
+namespace {
+
+constexpr const char* USER_AGENT = "VOTH/0.79.0.15989 Tarvolin";
+constexpr const char* ALLOWED_PROTOCOLS = "http,https";
+constexpr int MAX_ATTEMPTS = 5;
+constexpr long PROXY_AUTHENTICATION_REQUIRED = 407;
+// CR and LF would end a header line or a request line early; libcurl would cut at a NUL.
+constexpr std::string_view LINE_BREAK_OR_NUL{"\r\n\0", 3};
+
+bool has_line_break_or_nul(const std::string& text) {
+    return text.find_first_of(LINE_BREAK_OR_NUL) != std::string::npos;
+}
+
+// Shows CR, LF and NUL in their wire form, so that an error text stays on one line.
+std::string escape_line_breaks(const std::string& text) {
+    std::string result;
+    for (const char c : text) {
+        if (c == '\r') {
+            result += "%0D";
+        } else if (c == '\n') {
+            result += "%0A";
+        } else if (c == '\0') {
+            result += "%00";
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::string remove_all(std::string text, const std::string& part) {
+    if (part.empty()) {
+        return text;
+    }
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+        text.erase(at, part.size());
+    }
+    return text;
+}
+
+// The same limit in milliseconds, held within what libcurl's long can take.
+long to_curl_milliseconds(const std::chrono::seconds& timeout) {
+    constexpr auto max_seconds = std::numeric_limits<long>::max() / 1000;
+    return static_cast<long>(std::clamp<std::chrono::seconds::rep>(timeout.count(), 0, max_seconds) * 1000);
+}
+
+url_parser parse_request_url(const settings& rest_settings, const rest_request& request) {
+    const auto path = request.path.get_url_encoded();
+    const std::string separator = (path.empty() || path[0] != '/') ? "/" : "";
+    url_parser url = [&] {
+        try {
+            return url_parser(rest_settings.server.get() + separator + path, false);
+        } catch (const exceptions::invalid_url&) {
+            throw exceptions::invalid_url(
+                escape_line_breaks(rest_settings.server.get_without_user_info() + separator + path));
+        }
+    }();
+    auto query = url.query.get_url_encoded();
+    for (const auto& [name, value] : request.variables) {
+        if (!query.empty()) {
+            query += "&";
+        }
+        query += name.get_url_encoded() + "=" + value.get_url_encoded();
+    }
+    url.set_query(url_encoded_string(query, true));
+    return url;
+}
+
+bool starts_with(const char* line, const std::string& prefix, bool ignore_case) {
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (line[i] == '\0') {
+            return false;
+        }
+        const auto a = static_cast<unsigned char>(line[i]);
+        const auto b = static_cast<unsigned char>(prefix[i]);
+        if (ignore_case ? std::tolower(a) != std::tolower(b) : a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+curl::curl() : handle(curl_easy_init(), &curl_easy_cleanup) {
+    if (!handle) {
+        throw std::bad_alloc();
+    }
+}
+
+curl& curl::set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tls) {
+    if (!proxy) {
+        return *this;
+    }
+    CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy->host.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(proxy->port));
+    curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NONE));
+    if (!proxy->user.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy->user.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    }
+    return *this;
+}
+
+CURLcode curl::perform() {
+    CURL* h = handle.get();
+    body.clear();
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &cb_write_function);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+    error_buffer.clear();
+    error_buffer.resize(CURL_ERROR_SIZE + 1, '\0');
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer.data());
+    return curl_easy_perform(h);
+}
+
+// Never lets an exception into libcurl: a short count ends the transfer with
+// CURLE_WRITE_ERROR instead.
+std::size_t curl::cb_write_function(char* data, std::size_t size, std::size_t count, void* user) {
+    try {
+        static_cast<curl*>(user)->body.append(data, size * count);
+    } catch (...) {
+        return 0;
+    }
+    return size * count;
+}
+
+long curl::last_response_code() const {
+    long code = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+std::string curl::last_response_code_text() const {
+    return http_status::to_string(static_cast<http_status::code>(last_response_code()));
+}
+
+std::unordered_map<std::string, std::string> curl::last_response_headers() const {
+    std::unordered_map<std::string, std::string> headers;
+    curl_header* header = nullptr;
+    while ((header = curl_easy_nextheader(handle.get(), CURLH_HEADER, -1, header)) != nullptr) {
+        headers[header->name] = header->value;
+    }
+    return headers;
+}
+
+std::unordered_map<std::string, std::string> curl::cookies() const {
+    std::unordered_map<std::string, std::string> result;
+    curl_slist* lines = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_COOKIELIST, &lines) != CURLE_OK || lines == nullptr) {
+        return result;
+    }
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> owner(lines, &curl_slist_free_all);
+    for (const curl_slist* line = lines; line != nullptr; line = line->next) {
+        const auto fields = libstringutils::split_string(line->data, '\t', std::numeric_limits<unsigned>::max());
+        result[fields.at(5)] = fields.at(6);
+    }
+    return result;
+}
+
+std::string curl::error_text() const {
+    return error_buffer.empty() ? std::string() : std::string(error_buffer.data());
+}
+
+slist::~slist() {
+    curl_slist_free_all(list);
+}
+
+slist& slist::append(const std::string& name, const std::string& value) {
+    if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
+        throw std::invalid_argument("header holds a line break or NUL");
+    }
+    curl_slist* appended = curl_slist_append(list, (name + ": " + value).c_str());
+    if (appended == nullptr) {
+        throw std::logic_error("curl_slist_append returned NULL");
+    }
+    list = appended;
+    return *this;
+}
+
+bool slist::contains(const std::string& prefix, bool ignore_case) const {
+    for (const curl_slist* line = list; line != nullptr; line = line->next) {
+        if (starts_with(line->data, prefix, ignore_case)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+slist& operator<<(slist& list, const std::pair<std::string, std::string>& header) {
+    return list.append(header.first, header.second);
+}
+
+slist& operator<<(slist& list, const rest_headers& headers) {
+    for (const auto& [name, value] : headers) {
+        try {
+            list << std::pair<std::string, std::string>(name, value);
+        } catch (const std::logic_error&) {
+            throw exceptions::add_header_failed(name);
+        }
+    }
+    return list;
+}
+
+}  // namespace detail
+
+impl_curl::impl_curl(settings rest_settings)
+    : rest_interface(std::move(rest_settings)), curl(std::make_unique<detail::curl>()) {}
+
+rest_response impl_curl::get_response(const rest_request& request) {
+    const std::lock_guard lock(mutex);
+    CURL* h = curl->get();
+    curl_easy_reset(h);
+    curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL");
+
+    const url_parser url = parse_request_url(rest_settings, request);
+    const auto request_url = url.get_url(all_parts).get_url_encoded();
+    const auto shown_url = escape_line_breaks(url.get_url(parts_without_user_info).get_url_encoded());
+    if (has_line_break_or_nul(request_url)) {
+        throw exceptions::invalid_url(shown_url);
+    }
+    curl_easy_setopt(h, CURLOPT_URL, request_url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl->set_proxy(rest_settings.proxy, rest_settings.verify_tls);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT);
+    const long timeout = to_curl_milliseconds(rest_settings.timeout);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, -1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, rest_settings.verify_tls ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, rest_settings.verify_tls ? 2L : 0L);
+
+    auto authentication = rest_settings.authentication;
+    if (!url.user.empty()) {
+        if (authentication) {
+            throw exceptions::multiple_authentication_methods();
+        }
+        authentication = std::make_shared<basic_authentication_provider>(url.user, url.password);
+    }
+
+    detail::slist header_lines;
+    if (authentication) {
+        const auto header = authentication->create_authorization_header(url_encoded_string(request_url, true));
+        try {
+            header_lines << header;
+        } catch (const std::logic_error&) {
+            throw exceptions::add_header_failed(header.first);
+        }
+    }
+    header_lines << rest_settings.headers << request.headers;
+    if (request.method == request_method::post && !header_lines.contains("Content-Type", true)) {
+        header_lines << rest_headers(std::unordered_map<std::string, std::string>{
+                            default_headers::content_type_application_x_www_form_urlencoded});
+    }
+    curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get());
+
+    rest_cookies sent_cookies = rest_settings.cookies;
+    for (const auto& [name, value] : request.cookies) {
+        sent_cookies[name] = value;
+    }
+    for (const auto& [name, value] : sent_cookies) {
+        if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
+            throw exceptions::add_header_failed("Cookie");
+        }
+    }
+    const auto cookie_header = sent_cookies.str();
+    if (!cookie_header.empty()) {
+        curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
+    }
+
+    const std::string body = request.body;
+    switch (request.method) {
+        case request_method::get:
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            break;
+        case request_method::head:
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+            break;
+        case request_method::post:
+            curl_easy_setopt(h, CURLOPT_POST, 1L);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            break;
+    }
+
+    // libcurl does not print credentials as a rule; should a URL reach its error text, its
+    // user information does not.
+    const std::string user_info = url.user.empty() ? std::string() : url.user + ":" + url.password + "@";
+    for (int attempt = 1;; ++attempt) {
+        const CURLcode code = curl->perform();
+        if (code == CURLE_OK) {
+            break;
+        }
+        const auto error = remove_all(curl->error_text(), user_info);
+        switch (code) {
+            case CURLE_URL_MALFORMAT:
+                throw exceptions::invalid_url(shown_url);
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+                throw exceptions::connection_failed(error);
+            case CURLE_RECV_ERROR: {
+                long connect_code = 0;
+                curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+                if (connect_code == PROXY_AUTHENTICATION_REQUIRED) {
+                    throw exceptions::connection_failed_with_proxy_auth();
+                }
+                break;
+            }
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                throw exceptions::connection_failed_with_proxy(error);
+            case CURLE_SSL_CONNECT_ERROR:
+                if (attempt < MAX_ATTEMPTS) {
+                    continue;
+                }
+                break;
+            case CURLE_OPERATION_TIMEDOUT:
+                throw exceptions::request_timeout(error);
+            default:
+                break;
+        }
+        throw exceptions::request_failed(std::to_string(curl->last_response_code()), curl->last_response_code_text(),
+                                         error);
+    }
+
+    auto cookies = std::move(sent_cookies);
+    for (auto& [name, value] : curl->cookies()) {
+        cookies[name] = std::move(value);
+    }
+    rest_response response(static_cast<http_status::code>(curl->last_response_code()), curl->response_body());
+    response.headers(curl->last_response_headers()).cookies(cookies);
+    return response;
+}
+
+}  // namespace tarvolin::monitoring_modules::libresthelper

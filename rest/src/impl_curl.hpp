@@ -1,0 +1,93 @@
+#pragma once
+
+#include "curl_global.hpp"
+
+#include <libresthelper/proxy_settings.hpp>
+#include <libresthelper/rest_headers.hpp>
+#include <libresthelper/rest_interface.hpp>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tarvolin::monitoring_modules::libresthelper {
+
+namespace detail {
+
+// Owner of one libcurl easy handle and of the buffers of its current transfer.
+class curl final {
+public:
+    // std::bad_alloc when libcurl gives no handle.
+    curl();
+
+    CURL* get() const { return handle.get(); }
+
+    curl& set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tls);
+
+    CURLcode perform();
+
+    // The reason text of the last response code; empty when no response arrived.
+    std::string last_response_code_text() const;
+    long last_response_code() const;
+    std::unordered_map<std::string, std::string> last_response_headers() const;
+    // The cookies in libcurl's store: Netscape lines, name in field 6, value in field 7.
+    std::unordered_map<std::string, std::string> cookies() const;
+
+    std::string error_text() const;
+    const std::string& response_body() const { return body; }
+
+private:
+    static std::size_t cb_write_function(char* data, std::size_t size, std::size_t count, void* user);
+
+    std::shared_ptr<const curl_global> global = curl_global::acquire();
+    std::unique_ptr<CURL, void (*)(CURL*)> handle;
+    std::vector<char> error_buffer;
+    std::string body;
+};
+
+// Owner of one libcurl string list of header lines.
+class slist final {
+public:
+    slist() = default;
+    ~slist();
+    slist(const slist&) = delete;
+    slist& operator=(const slist&) = delete;
+
+    // Appends "name: value". A CR, LF or NUL would split or cut the line, so such a header
+    // is refused; like a failing append it throws std::logic_error and leaves the list as it was.
+    slist& append(const std::string& name, const std::string& value);
+
+    // Whether some line begins with prefix.
+    bool contains(const std::string& prefix, bool ignore_case) const;
+
+    curl_slist* get() const { return list; }
+
+private:
+    curl_slist* list = nullptr;
+};
+
+slist& operator<<(slist& list, const std::pair<std::string, std::string>& header);
+// Appends every entry; a refused one raises add_header_failed with its name.
+slist& operator<<(slist& list, const rest_headers& headers);
+
+}  // namespace detail
+
+// The libcurl transport: one easy handle, its requests serialised on one mutex.
+class impl_curl final : public rest_interface {
+public:
+    explicit impl_curl(settings rest_settings);
+
+    rest_response get_response(const rest_request& request) override;
+
+private:
+    std::mutex mutex;
+    std::unique_ptr<detail::curl> curl;
+};
+
+}  // namespace tarvolin::monitoring_modules::libresthelper
