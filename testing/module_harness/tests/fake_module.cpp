@@ -4,6 +4,8 @@
 //   fake.fail_scan = "true"       scans answer with an error result (response code 3)
 //   fake.expected_password        the check succeeds only when the Redfish password equals it
 //   fake.expected_proxy_password  ... and the proxy password equals this one (both default "")
+//   fake.odd_messages = "true"    the check also sends a non-JSON message, one of an unknown type
+//                                 and a log line holding a terminal escape sequence
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -66,14 +68,14 @@ std::string setting(const json& block, const std::string& key, const std::string
     return settings.contains(key) ? settings[key].get<std::string>() : fallback;
 }
 
-// The block, or nothing when it is not an object of the expected kind with string settings.
-std::optional<json> read_block(const void* data, unsigned size, const std::string& kind) {
+// The block, or nothing when it is not an object with string settings and secrets.
+std::optional<json> read_block(const void* data, unsigned size) {
     if (data == nullptr || size == 0) {
         return std::nullopt;
     }
     json block = json::parse(static_cast<const char*>(data), static_cast<const char*>(data) + size,
                              nullptr, false);
-    if (!block.is_object() || block.value("kind", json()) != kind) {
+    if (!block.is_object()) {
         return std::nullopt;
     }
     for (const char* member : {"settings", "secrets"}) {
@@ -89,19 +91,22 @@ std::optional<json> read_block(const void* data, unsigned size, const std::strin
     return block;
 }
 
+// Logs the begin line and the block with its secrets masked, then the block if it is of `kind`.
 std::optional<json> framed_block(const char* operation, const void* data, unsigned size,
                                  const std::string& kind) {
     state.log(std::string("### Begin ") + operation + " ###");
-    auto block = read_block(data, size, kind);
-    if (!block) {
+    auto block = read_block(data, size);
+    if (block) {
+        json view = *block;
+        for (auto& value : view["secrets"]) {
+            value = "********";
+        }
+        state.log(view.dump());
+    }
+    if (!block || block->value("kind", json()) != kind) {
         state.log("settings block refused: expected kind \"" + kind + "\"", 3);
         return std::nullopt;
     }
-    json view = *block;
-    for (auto& value : view["secrets"]) {
-        value = "********";
-    }
-    state.log(view.dump());
     return block;
 }
 
@@ -259,6 +264,12 @@ FAKE_EXPORT int ExecuteCheck(int check_id, const void* data, unsigned size) {
         secret(*block, proxy_password_key) == setting(*block, "fake.expected_proxy_password");
     if (!success) {
         state.log("fake check: the credentials do not match", 0);
+    }
+    if (setting(*block, "fake.odd_messages") == "true") {
+        std::string garbage = "not json";
+        state.callback(state.module_id, garbage.data(), static_cast<unsigned>(garbage.size()));
+        state.send({{"type", "surprise"}});
+        state.log("red \x1b[31m alert\n", 3);
     }
     state.send({{"type", "check_result"}, {"check_id", check_id}, {"success", success}});
     state.log("### End   execute_check ###");

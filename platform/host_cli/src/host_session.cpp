@@ -1,0 +1,226 @@
+#include "host_session.hpp"
+
+#include "exit_codes.hpp"
+#include "message_printer.hpp"
+
+#include <module_harness/exceptions.hpp>
+#include <module_harness/message_recorder.hpp>
+#include <module_harness/module_library.hpp>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace tarvolin::monitoring_modules::host_cli {
+
+namespace {
+
+namespace harness = module_harness;
+
+constexpr const char* module_file_name = "libredfish_module.so";
+
+// The module given, else the one this build made, else one lying beside the program.
+std::optional<std::string> locate_module(const options& parsed) {
+    if (parsed.module_path) {
+        return parsed.module_path;
+    }
+    std::error_code error;
+    const std::filesystem::path built = MODULE_HOST_BUILT_MODULE;
+    if (!built.empty() && std::filesystem::exists(built, error)) {
+        return built.string();
+    }
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto beside = program.parent_path() / module_file_name;
+        if (std::filesystem::exists(beside, error)) {
+            return beside.string();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string explain(const char* function, int result) {
+    const std::string name = function;
+    if (name == "InitializeModule") {
+        return " (a module is already initialised, or it could not be built)";
+    }
+    switch (result) {
+    case 2:
+        return " (the module refused the call; --log shows its log)";
+    case 3:
+        return " (the module is not initialised)";
+    default:
+        return "";
+    }
+}
+
+// Seconds between scans: the block's "interval", as the module will read it.
+long long scan_interval(const harness::settings_block& block) {
+    const auto& root = block.json();
+    const auto settings = root.find("settings");
+    if (settings == root.end() || !settings->is_object()) {
+        return 60;
+    }
+    const auto found = settings->find("interval");
+    if (found == settings->end() || !found->is_string()) {
+        return 60;
+    }
+    const std::string text = found->get<std::string>();
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return error == std::errc{} && end == text.data() + text.size() && seconds >= 0 ? seconds : 60;
+}
+
+class session final {
+public:
+    session(const options& parsed, const harness::module_library& library,
+            harness::message_recorder& recorder, message_printer& printer, std::ostream& err)
+        : parsed_(parsed), library_(library), recorder_(recorder), printer_(printer), err_(err) {}
+
+    int info() {
+        recorder_.clear();
+        library_.get_module_information(parsed_.load_languages);
+        if (recorder_.count_of_type("module_information") == 0) {
+            err_ << "module_host: GetModuleInformation sent no module information\n";
+            return exit_module_failure;
+        }
+        return exit_ok;
+    }
+
+    int check(const harness::settings_block& block) {
+        recorder_.clear();
+        if (!succeeded("ExecuteCheck", library_.execute_check(parsed_.check_id, block.serialize()))) {
+            return exit_module_failure;
+        }
+        const nlohmann::json expected = {{"check_id", parsed_.check_id}, {"success", true}};
+        for (const auto& result : recorder_.of_type("check_result")) {
+            if (result.json.contains("check_id") && result.json["check_id"] == expected["check_id"] &&
+                result.json.contains("success") && result.json["success"] == expected["success"]) {
+                return exit_ok;
+            }
+        }
+        if (recorder_.count_of_type("check_result") == 0) {
+            err_ << "module_host: the check sent no result\n";
+        }
+        return exit_module_failure;
+    }
+
+    int metascan(const harness::settings_block& block) {
+        const int result =
+            library_.execute_meta_scan(parsed_.sensor_id, parsed_.request_id, block.serialize());
+        return succeeded("ExecuteMetaScan", result) ? exit_ok : exit_module_failure;
+    }
+
+    int sensor(const harness::settings_block& block) {
+        const int id = parsed_.sensor_id;
+        printer_.note("Creating sensor " + std::to_string(id) + " (" +
+                      block.json()["kind"].get<std::string>() + ")");
+        if (!succeeded("CreateSensorInstance", library_.create_sensor_instance(id, block.serialize()))) {
+            return exit_module_failure;
+        }
+        const auto interval = std::chrono::seconds(scan_interval(block));
+        bool all_succeeded = true;
+        for (unsigned scan = 1; scan <= parsed_.scans && all_succeeded; ++scan) {
+            if (scan > 1) {
+                std::this_thread::sleep_for(interval);
+            }
+            printer_.note("Scan " + std::to_string(scan) + " of " + std::to_string(parsed_.scans));
+            all_succeeded = succeeded("ExecuteSensorScan", library_.execute_sensor_scan(id));
+        }
+        printer_.note("Destroying sensor " + std::to_string(id));
+        all_succeeded = succeeded("DestroySensorInstance", library_.destroy_sensor_instance(id)) &&
+                        all_succeeded;
+        return all_succeeded ? exit_ok : exit_module_failure;
+    }
+
+    bool succeeded(const char* function, int result) {
+        if (result != 0) {
+            err_ << "module_host: " << function << " returned " << result
+                 << explain(function, result) << '\n';
+        }
+        return result == 0;
+    }
+
+private:
+    const options& parsed_;
+    const harness::module_library& library_;
+    harness::message_recorder& recorder_;
+    message_printer& printer_;
+    std::ostream& err_;
+};
+
+}  // namespace
+
+int run_host(const options& parsed, std::ostream& out, std::ostream& err,
+             const environment_reader& environment) {
+    std::optional<harness::settings_block> block;
+    if (parsed.what != command::info) {
+        block = build_settings_block(parsed, environment);
+    }
+    const auto path = locate_module(parsed);
+    if (!path) {
+        err << "module_host: no module found beside the program; give one with --module PATH\n";
+        return exit_unavailable;
+    }
+
+    const std::string kind = block ? block->json()["kind"].get<std::string>() : std::string{};
+    message_printer printer(out, err, parsed.json, parsed.log, kind);
+    if (block) {
+        // Entries the module will refuse are still sent, but name nothing here.
+        const auto channels = block->json().find("channels");
+        if (channels != block->json().end() && channels->is_array()) {
+            for (const auto& channel : *channels) {
+                if (channel.is_object() && channel.contains("id") && channel["id"].is_number_integer() &&
+                    channel.contains("name") && channel["name"].is_string()) {
+                    printer.know_channel(parsed.sensor_id, channel["id"].get<int>(),
+                                         channel["name"].get<std::string>());
+                }
+            }
+        }
+    }
+    harness::message_recorder recorder;
+    recorder.set_listener([&printer](const harness::recorded_message& message) {
+        printer.print(message);
+    });
+    // Declared last, so the module is unloaded while recorder and printer still take messages.
+    std::optional<harness::module_library> library;
+    try {
+        library.emplace(*path);
+    } catch (const harness::exceptions::harness_error& error) {
+        err << "module_host: " << error.what() << '\n';
+        return exit_unavailable;
+    }
+
+    session host(parsed, *library, recorder, printer, err);
+    if (!host.succeeded("InitializeModule",
+                        library->initialize_module(parsed.module_id, recorder.callback()))) {
+        return exit_module_failure;
+    }
+    int status = exit_ok;
+    switch (parsed.what) {
+    case command::info:
+        status = host.info();
+        break;
+    case command::check:
+        status = host.check(*block);
+        break;
+    case command::metascan:
+        status = host.metascan(*block);
+        break;
+    case command::sensor:
+        status = host.sensor(*block);
+        break;
+    case command::help:
+        break;
+    }
+    if (!host.succeeded("CleanupModule", library->cleanup_module())) {
+        status = exit_module_failure;
+    }
+    return status;
+}
+
+}  // namespace tarvolin::monitoring_modules::host_cli

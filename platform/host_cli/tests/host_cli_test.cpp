@@ -1,0 +1,290 @@
+#include <module_harness/program_runner.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace harness = tarvolin::monitoring_modules::module_harness;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* password_key = "redfish_credentials_section.credentials_group.password";
+
+class host_cli_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory_ = std::filesystem::temp_directory_path() /
+                     ("host_cli_test_" + std::to_string(getpid()) + "_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory_);
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    // module_host against the fake module, with no password in its environment unless given.
+    harness::program_result run(std::vector<std::string> arguments,
+                                harness::environment_changes environment = {}) const {
+        arguments.insert(arguments.begin(), {MODULE_HOST_PATH, "--module", FAKE_MODULE_PATH});
+        environment.emplace("REDFISH_PASSWORD", std::nullopt);
+        environment.emplace("PROXY_PASSWORD", std::nullopt);
+        return harness::run_program(arguments, environment);
+    }
+
+    std::string write_file(const std::string& name, const std::string& content) const {
+        const auto path = directory_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+
+    // The messages of a --json run, one JSON text per line.
+    static std::vector<json> messages(const harness::program_result& result) {
+        std::vector<json> parsed;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            parsed.push_back(json::parse(line, nullptr, false));
+            EXPECT_FALSE(parsed.back().is_discarded()) << line;
+        }
+        return parsed;
+    }
+
+    // The block the fake module logged (secrets masked) during a --json run.
+    static json logged_block(const harness::program_result& result) {
+        for (const auto& message : messages(result)) {
+            if (message.value("type", "") == "log") {
+                const json text = json::parse(message.value("text", ""), nullptr, false);
+                if (text.is_object() && text.contains("settings")) {
+                    return text;
+                }
+            }
+        }
+        ADD_FAILURE() << "no block logged in:\n" << result.out;
+        return json::object();
+    }
+
+    static bool contains(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+private:
+    std::filesystem::path directory_;
+};
+
+TEST_F(host_cli_test, info_prints_the_document_and_json_prints_every_message) {
+    const auto summary = run({"info", "--load-languages"});
+    EXPECT_EQ(summary.exit_code, 0) << summary.err;
+    EXPECT_TRUE(contains(summary.out, "Module information (load languages: yes, ")) << summary.out;
+    EXPECT_TRUE(contains(summary.out, "\"Name\": \"fake module\"")) << summary.out;
+    EXPECT_FALSE(contains(summary.out, "### Begin")) << "log lines only with --log";
+
+    const auto logged = run({"info", "--log"});
+    EXPECT_TRUE(contains(logged.out, "[runtime, severity 7] ### Begin get_module_information ###"))
+        << logged.out;
+
+    const auto raw = run({"info", "--json"});
+    EXPECT_EQ(raw.exit_code, 0) << raw.err;
+    const auto received = messages(raw);
+    ASSERT_EQ(received.size(), 3U) << raw.out;
+    EXPECT_EQ(received[1]["type"], "module_information");
+    EXPECT_EQ(received[1]["load_languages"], false);
+    EXPECT_EQ(received[0]["type"], "log");
+}
+
+TEST_F(host_cli_test, sensor_scans_show_channels_by_name_and_value) {
+    const auto result =
+        run({"sensor", "fake", "--scans", "2", "--interval", "0", "--channel", "0=Voltage"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    // The host named channel 0; the module announces only channel 1.
+    EXPECT_TRUE(contains(result.out, "Sensor 1 announces channel 1 \"channel.load\", unit W"))
+        << result.out;
+    EXPECT_FALSE(contains(result.out, "announces channel 0"));
+    EXPECT_TRUE(contains(result.out, "Scan 2 of 2"));
+    EXPECT_TRUE(contains(result.out,
+                         "Sensor 1 scan result: response code 0 (ok), error code 0, message: OK"));
+    EXPECT_TRUE(contains(result.out, "  0        Voltage       12\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "  1        channel.load  20\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "Destroying sensor 1"));
+}
+
+TEST_F(host_cli_test, a_failed_scan_is_reported_but_is_no_failed_export) {
+    const auto result = run({"sensor", "fake", "--set", "fake.fail_scan=true"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out,
+                         "response code 3 (error), error code 0, message: The fake scan failed. "
+                         "[#:fake.error.scan_failed[]]\n  no values"))
+        << result.out;
+}
+
+TEST_F(host_cli_test, a_refused_create_fails_with_the_modules_reason) {
+    const auto result = run({"sensor", "power_supply", "--sensor-id", "4"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(contains(result.err, "CreateSensorInstance returned 2 (the module refused the call"))
+        << result.err;
+    EXPECT_TRUE(contains(result.err, "module log [runtime, severity 3] settings block refused"))
+        << result.err;
+    EXPECT_FALSE(contains(result.out, "Scan 1"));
+}
+
+TEST_F(host_cli_test, metascan_entries_form_an_aligned_table) {
+    const auto result = run({"metascan", "fake"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Progress 50%: #:fake.progress.half[]")) << result.out;
+    EXPECT_TRUE(contains(result.out, "Meta-scan result (sensor 1, request 1): response code 0 (ok)"));
+    // Code points, not bytes, line up the columns behind the non-ASCII name.
+    EXPECT_TRUE(contains(result.out, "  #  display     name        path\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "  1  Supply 1    PSU 1       /redfish/v1/Chassis/1/Power\n"));
+    EXPECT_TRUE(contains(result.out, "  2  Netzteil ü  Netzteil ü  /redfish/v1/Chassis/2/Power\n"));
+}
+
+TEST_F(host_cli_test, check_passwords_come_from_files_environment_or_settings_file) {
+    const std::string password_file = write_file("password", "letmein\n");
+    const std::string settings_file =
+        write_file("settings.json", json{{"secrets", {{password_key, "letmein"}}}}.dump());
+    struct case_t {
+        const char* name;
+        std::vector<std::string> arguments;
+        harness::environment_changes environment;
+        int exit_code;
+    };
+    const std::vector<std::string> expect = {"--set", "fake.expected_password=letmein"};
+    const auto with = [&expect](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"check", "fake"};
+        arguments.insert(arguments.end(), expect.begin(), expect.end());
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    };
+    const std::vector<case_t> cases = {
+        {"no password expected, none given", {"check", "fake"}, {}, 0},
+        {"from the environment", with({}), {{"REDFISH_PASSWORD", "letmein"}}, 0},
+        {"wrong one in the environment", with({}), {{"REDFISH_PASSWORD", "wrong"}}, 1},
+        {"missing", with({}), {}, 1},
+        {"file before environment", with({"--password-file", password_file}),
+         {{"REDFISH_PASSWORD", "wrong"}}, 0},
+        {"settings file", with({"--settings-file", settings_file}), {}, 0},
+        {"environment before settings file", with({"--settings-file", settings_file}),
+         {{"REDFISH_PASSWORD", "wrong"}}, 1},
+        {"proxy password", {"check", "fake", "--set", "fake.expected_proxy_password=p"},
+         {{"PROXY_PASSWORD", "p"}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.arguments, c.environment);
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
+        EXPECT_TRUE(contains(result.out, c.exit_code == 0 ? "Check 1: succeeded"
+                                                           : "Check 1: did not succeed"))
+            << result.out;
+        EXPECT_FALSE(contains(result.out + result.err, "letmein"));
+    }
+}
+
+TEST_F(host_cli_test, options_settings_file_and_defaults_make_the_block) {
+    const std::string settings_file = write_file(
+        "settings.json",
+        json{{"kind", "ignored"},
+             {"settings", {{"host", "from-file"}, {"timeout", "5"}, {"file.only", "kept"}}},
+             {"channels", {{{"id", 7}, {"name", "Seven"}}}}}
+            .dump());
+    const auto result = run({"metascan", "fake", "--json", "--settings-file", settings_file,
+                             "--host", "10.0.0.1", "--port=8000", "--protocol", "http", "--user",
+                             "admin", "--proxy-host", "proxy", "--proxy-port", "3128",
+                             "--proxy-user", "puser", "--path", "/redfish/v1/x", "--logging",
+                             "disabled", "--set", "a.b.c=d", "--unset", "ipversion", "--channel",
+                             "8=Eight"},
+                            {{"REDFISH_PASSWORD", "pw"}});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const json block = logged_block(result);
+    EXPECT_EQ(block["kind"], "fake_metascan");
+    const json expected_settings = {
+        {"host", "10.0.0.1"},
+        {"timeout", "5"},
+        {"file.only", "kept"},
+        {"interval", "60"},
+        {"logging", "disabled"},
+        {"a.b.c", "d"},
+        {"redfish_credentials_section.credentials_group.user", "admin"},
+        {"redfish_credentials_section.connection_group.protocol", "http"},
+        {"redfish_credentials_section.connection_group.port", "8000"},
+        {"httpproxy.httpproxygroup.name", "proxy"},
+        {"httpproxy.httpproxygroup.port", "3128"},
+        {"httpproxy.httpproxygroup.user", "puser"},
+        {"fake_metascan_section.fake_metascan_group.path", "/redfish/v1/x"},
+    };
+    EXPECT_EQ(block["settings"], expected_settings);
+    EXPECT_EQ(block["secrets"].size(), 3U);
+    EXPECT_EQ(block["channels"], (json{{{"id", 7}, {"name", "Seven"}}, {{"id", 8}, {"name", "Eight"}}}));
+}
+
+TEST_F(host_cli_test, path_goes_to_the_first_field_of_the_kinds_group) {
+    struct case_t {
+        const char* kind;
+        const char* key;
+    };
+    const case_t cases[] = {
+        {"power_supply", "power_supply_metascan_section.power_supply_metascan_group.path"},
+        {"virtual_disk_sensor", "virtual_disk_metascan_section.virtual_disk_metascan_group.disk_path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // The fake refuses these kinds, but logs the block it was given first.
+        const auto result = run({"sensor", c.kind, "--json", "--path", "/p"});
+        EXPECT_EQ(result.exit_code, 1);
+        const json block = logged_block(result);
+        EXPECT_EQ(block["settings"][c.key], "/p");
+        // A sensor's block carries its whole meta-scan group.
+        EXPECT_EQ(block["settings"].size(), 11U + (std::string(c.kind) == "power_supply" ? 6U : 8U));
+    }
+}
+
+TEST_F(host_cli_test, odd_messages_are_shown_safely) {
+    const auto result = run({"check", "fake", "--set", "fake.odd_messages=true"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Message that is not JSON (8 bytes)")) << result.out;
+    EXPECT_TRUE(contains(result.out, "Message of unknown type: {\"type\":\"surprise\"}"));
+    EXPECT_TRUE(contains(result.err, "severity 3] red ?[31m alert\n")) << result.err;
+    EXPECT_FALSE(contains(result.out + result.err, "\x1b"));
+}
+
+TEST_F(host_cli_test, bad_usage_and_missing_modules_are_refused) {
+    const std::string invalid_settings = write_file("invalid.json", "{\"secrets\": {\"k\": hunter2}}");
+    struct case_t {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exit_code;
+        const char* message;
+    };
+    const std::vector<case_t> cases = {
+        {"no command", {}, 64, "no command given"},
+        {"unknown command", {"frobnicate"}, 64, "unknown command \"frobnicate\""},
+        {"unknown option", {"info", "--colour"}, 64, "unknown option --colour"},
+        {"kind missing", {"metascan"}, 64, "metascan needs a kind"},
+        {"extra argument", {"info", "more"}, 64, "unexpected argument \"more\""},
+        {"no scans", {"sensor", "fake", "--scans", "0"}, 64, "--scans expects a number of at least 1"},
+        {"bad channel", {"sensor", "fake", "--channel", "x=y"}, 64, "--channel expects a number"},
+        {"value missing", {"check", "--host"}, 64, "--host needs a value"},
+        {"password option", {"check", "--password", "hunter2"}, 64, "REDFISH_PASSWORD"},
+        {"password by --set", {"check", "--set", std::string(password_key) + "=hunter2"}, 64,
+         "never taken from the command line"},
+        {"settings file missing", {"check", "--settings-file", "/nonexistent.json"}, 64,
+         "cannot read the settings file /nonexistent.json"},
+        {"settings file invalid", {"check", "--settings-file", invalid_settings}, 64,
+         "is not valid JSON (error at byte"},
+        {"password file missing", {"check", "--password-file", "/nonexistent"}, 64,
+         "cannot read the password file"},
+        {"module missing", {"info", "--module", "/nonexistent/lib.so"}, 69, "cannot load"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+        EXPECT_FALSE(contains(result.err, "hunter2")) << "a secret was echoed";
+    }
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(contains(help.out, "usage: module_host"));
+}
+
+}  // namespace
