@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@ public:
     rest_cookies() = default;
     rest_cookies(const std::unordered_map<std::string, std::string>& cookies)
         : std::unordered_map<std::string, std::string>(cookies) {}
+    rest_cookies(std::initializer_list<value_type> entries) : std::unordered_map<std::string, std::string>(entries) {}
 
     // The text of a Cookie header: "name=value" pairs joined with "; ", empty for no cookies.
     std::string str() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@ public:
     rest_headers() = default;
     rest_headers(const std::unordered_map<std::string, std::string>& headers)
         : std::unordered_map<std::string, std::string>(headers) {}
+    rest_headers(std::initializer_list<value_type> entries) : std::unordered_map<std::string, std::string>(entries) {}
 
     // The first entry, in iteration order, whose name equals name ignoring ASCII case;
     // throws header_not_found with name as asked.

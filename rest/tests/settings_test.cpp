@@ -1,0 +1,172 @@
+#include <libbase64/base64.hpp>
+#include <libresthelper/basic_authentication_provider.hpp>
+#include <libresthelper/settings.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace lr = tarvolin::monitoring_modules::libresthelper;
+using namespace std::chrono_literals;
+
+namespace {
+
+lr::settings make_settings() {
+    return lr::settings("https", "srv", 443, 30s);
+}
+
+struct secure_string {
+    std::string text;
+    std::string get_as_plaintext() const { return text; }
+};
+
+struct proxy_group {
+    std::string name;
+    std::optional<long long> port;
+    std::string user;
+    secure_string password;
+};
+
+}  // namespace
+
+TEST(Settings, NewValueHasDefaultsAndAStableHash) {
+    const auto value = make_settings();
+    EXPECT_EQ(value.server.get(), "https://srv");
+    EXPECT_EQ(value.authentication, nullptr);
+    EXPECT_TRUE(value.headers.empty());
+    EXPECT_TRUE(value.cookies.empty());
+    EXPECT_EQ(value.timeout, 30s);
+    EXPECT_FALSE(value.proxy.has_value());
+    EXPECT_TRUE(value.verify_tls);
+    EXPECT_EQ(value.get_hash(), make_settings().get_hash());
+    EXPECT_EQ(std::hash<lr::settings>{}(value), value.get_hash());
+    EXPECT_EQ(lr::DEFAULT_REQUEST_TIMEOUT, 30s);
+}
+
+TEST(Settings, AddHeaderReplacesExactNamesOnly) {
+    auto value = make_settings();
+    value.add_header({"Accept", "application/json"}).add_header({"Accept", "application/xml"});
+    EXPECT_EQ(value.headers, lr::rest_headers({{"Accept", "application/xml"}}));
+    value.add_header({"accept", "x"});
+    EXPECT_EQ(value.headers.size(), 2u);
+}
+
+TEST(Settings, EqualityAndHashFollowEveryField) {
+    const auto provider = std::make_shared<lr::basic_authentication_provider>("u", "p");
+    auto base = make_settings();
+    base.authentication = provider;
+    base.add_header({"Accept", "application/json"});
+
+    const auto copy = base;
+    EXPECT_TRUE(copy == base);
+    EXPECT_EQ(copy.get_hash(), base.get_hash());
+
+    const struct {
+        std::string name;
+        std::function<void(lr::settings&)> change;
+        bool hash_changes;
+    } cases[] = {
+        {"server", [](lr::settings& s) { s.server = lr::server_info("https", "other", 443); }, true},
+        {"provider object of the same credentials",
+         [](lr::settings& s) { s.authentication = std::make_shared<lr::basic_authentication_provider>("u", "p"); },
+         false},
+        {"no provider", [](lr::settings& s) { s.authentication.reset(); }, true},
+        {"header value", [](lr::settings& s) { s.add_header({"Accept", "application/xml"}); }, true},
+        {"cookie", [](lr::settings& s) { s.cookies["a"] = "1"; }, true},
+        {"timeout", [](lr::settings& s) { s.timeout = 31s; }, true},
+        {"proxy", [](lr::settings& s) { s.proxy = lr::proxy_settings{"p", 8080, "", ""}; }, true},
+        {"verify_tls", [](lr::settings& s) { s.verify_tls = false; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = base;
+        c.change(changed);
+        EXPECT_FALSE(changed == base);
+        EXPECT_EQ(changed.get_hash() != base.get_hash(), c.hash_changes);
+    }
+}
+
+TEST(Settings, HeadersInAnotherOrderStayEqualAndHashAlike) {
+    auto one = make_settings();
+    auto other = make_settings();
+    other.headers.reserve(512);
+    for (int i = 0; i < 20; ++i) {
+        one.add_header({"H" + std::to_string(i), "v"});
+        other.add_header({"H" + std::to_string(19 - i), "v"});
+    }
+    ASSERT_TRUE(one == other);
+    EXPECT_EQ(one.get_hash(), other.get_hash());
+}
+
+TEST(Settings, HashCombinesFieldsInTheirOrder) {
+    const auto combine = [](std::size_t seed, std::size_t value) {
+        return seed ^ (value + 0x9e3779b9 + (seed << 6) + (seed >> 2));
+    };
+    const std::hash<std::string> hash_text;
+    auto value = make_settings();
+    value.timeout = 7s;
+    std::size_t expected = 0;
+    expected = combine(expected, combine(0, hash_text("https://srv")));
+    expected = combine(expected, 0);
+    expected = combine(expected, 0);
+    expected = combine(expected, 0);
+    expected = combine(expected, 7);
+    expected = combine(expected, static_cast<std::size_t>(-3333));
+    expected = combine(expected, 1);
+    EXPECT_EQ(value.get_hash(), expected);
+
+    lr::proxy_settings proxy{"proxy", 3128, "u", "p"};
+    std::size_t proxy_hash = combine(combine(combine(combine(0, hash_text("proxy")), 3128), hash_text("u")),
+                                     hash_text("p"));
+    EXPECT_EQ(proxy.get_hash(), proxy_hash);
+    EXPECT_EQ(std::hash<lr::proxy_settings>{}(proxy), proxy_hash);
+}
+
+TEST(ProxySettings, EqualOnlyWhenEveryFieldIs) {
+    const lr::proxy_settings proxy{"proxy", 3128, "u", "p"};
+    EXPECT_TRUE(proxy == (lr::proxy_settings{"proxy", 3128, "u", "p"}));
+    EXPECT_FALSE(proxy == (lr::proxy_settings{"proxy", 3128, "u", "q"}));
+    EXPECT_NE(proxy.get_hash(), (lr::proxy_settings{"proxy", 3128, "u", "q"}).get_hash());
+    EXPECT_FALSE(proxy == (lr::proxy_settings{"proxy", 3129, "u", "p"}));
+    EXPECT_FALSE(proxy == (lr::proxy_settings{"Proxy", 3128, "u", "p"}));
+}
+
+TEST(ProxySettings, FromGroupNeedsNameAndPortAndReadsThePasswordOnlyWithAUser) {
+    EXPECT_FALSE(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", std::nullopt, "u", {"p"}}));
+    EXPECT_FALSE(lr::proxy_settings_from_proxy_group(proxy_group{"", 8080, "u", {"p"}}));
+    EXPECT_EQ(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", 8080, "", {"ignored"}}),
+              (lr::proxy_settings{"proxy", 8080, "", ""}));
+    EXPECT_EQ(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", 65535, "u", {"p"}}),
+              (lr::proxy_settings{"proxy", 65535, "u", "p"}));
+    EXPECT_THROW(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", 65536, "", {}}), std::out_of_range);
+}
+
+TEST(BasicAuthentication, HeaderIsBase64OfUserColonPassword) {
+    const struct {
+        std::string user, password, joined;
+    } cases[] = {
+        {"user", "secret", "user:secret"},
+        {"user", "", "user:"},
+        {"", "secret", ":secret"},
+        {"a:b", "c", "a:b:c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined);
+        lr::basic_authentication_provider provider(c.user, c.password);
+        const auto header = provider.create_authorization_header(lr::url_encoded_string("http://ignored", true));
+        EXPECT_EQ(header.first, "Authorization");
+        EXPECT_EQ(header.second, "Basic " + tarvolin::monitoring_modules::libbase64::encode(c.joined));
+    }
+    EXPECT_EQ(lr::basic_authentication_provider("u", "p").create_authorization_header({}).second, "Basic dTpw");
+}
+
+TEST(BasicAuthentication, HashDependsOnTheCredentialsInOrder) {
+    EXPECT_EQ(lr::basic_authentication_provider("u", "p").get_hash(),
+              lr::basic_authentication_provider("u", "p").get_hash());
+    EXPECT_NE(lr::basic_authentication_provider("u", "p").get_hash(),
+              lr::basic_authentication_provider("p", "u").get_hash());
+}
