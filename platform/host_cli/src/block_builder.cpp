@@ -38,7 +38,8 @@ module_harness::settings_block read_settings_file(const std::string& path) {
         return module_harness::settings_block::from_json(nlohmann::json::parse(text));
     } catch (const nlohmann::json::parse_error& error) {
         // The parser's own message quotes the text near the error, which may be a secret.
-        throw exceptions::usage_error("settings file " + path + " is not valid JSON (error at byte " +
+        throw exceptions::usage_error("settings file " + path +
+                                      " is not valid JSON (error at byte " +
                                       std::to_string(error.byte) + ")");
     } catch (const std::exception& error) {
         throw exceptions::usage_error("settings file " + path + ": " + error.what());

@@ -49,7 +49,7 @@ const char* secrets_hint =
 
 using value_handler = std::function<void(options&, const std::string&)>;
 
-std::function<void(options&, const std::string&)> setting(const char* key) {
+value_handler setting(const char* key) {
     return [key](options& parsed, const std::string& value) {
         parsed.settings.emplace_back(key, value);
     };
@@ -88,13 +88,24 @@ const std::map<std::string, value_handler>& value_options() {
              const auto [id, name] = split_assignment("--channel", v);
              o.channels.emplace_back(parse_number<int>("--channel", id), name);
          }},
-        {"--scans", [](options& o, const std::string& v) { o.scans = parse_number<unsigned>("--scans", v, 1); }},
+        {"--scans",
+         [](options& o, const std::string& v) {
+             o.scans = parse_number<unsigned>("--scans", v, 1);
+         }},
         {"--module-id",
-         [](options& o, const std::string& v) { o.module_id = parse_number<std::uint64_t>("--module-id", v); }},
-        {"--sensor-id", [](options& o, const std::string& v) { o.sensor_id = parse_number<int>("--sensor-id", v); }},
+         [](options& o, const std::string& v) {
+             o.module_id = parse_number<std::uint64_t>("--module-id", v);
+         }},
+        {"--sensor-id",
+         [](options& o, const std::string& v) {
+             o.sensor_id = parse_number<int>("--sensor-id", v);
+         }},
         {"--request-id",
-         [](options& o, const std::string& v) { o.request_id = parse_number<unsigned>("--request-id", v); }},
-        {"--check-id", [](options& o, const std::string& v) { o.check_id = parse_number<int>("--check-id", v); }},
+         [](options& o, const std::string& v) {
+             o.request_id = parse_number<unsigned>("--request-id", v);
+         }},
+        {"--check-id",
+         [](options& o, const std::string& v) { o.check_id = parse_number<int>("--check-id", v); }},
     };
     return handlers;
 }
@@ -110,11 +121,8 @@ const std::map<std::string, bool options::*>& flag_options() {
 
 command command_named(const std::string& name) {
     static const std::map<std::string, command> commands{
-        {"info", command::info},
-        {"check", command::check},
-        {"metascan", command::metascan},
-        {"sensor", command::sensor},
-        {"help", command::help},
+        {"info", command::info},     {"check", command::check}, {"metascan", command::metascan},
+        {"sensor", command::sensor}, {"help", command::help},
     };
     const auto found = commands.find(name);
     if (found == commands.end()) {

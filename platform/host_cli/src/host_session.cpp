@@ -93,12 +93,14 @@ public:
 
     int check(const harness::settings_block& block) {
         recorder_.clear();
-        if (!succeeded("ExecuteCheck", library_.execute_check(parsed_.check_id, block.serialize()))) {
+        if (!succeeded("ExecuteCheck",
+                       library_.execute_check(parsed_.check_id, block.serialize()))) {
             return exit_module_failure;
         }
         const nlohmann::json expected = {{"check_id", parsed_.check_id}, {"success", true}};
         for (const auto& result : recorder_.of_type("check_result")) {
-            if (result.json.contains("check_id") && result.json["check_id"] == expected["check_id"] &&
+            if (result.json.contains("check_id") &&
+                result.json["check_id"] == expected["check_id"] &&
                 result.json.contains("success") && result.json["success"] == expected["success"]) {
                 return exit_ok;
             }
@@ -119,7 +121,8 @@ public:
         const int id = parsed_.sensor_id;
         printer_.note("Creating sensor " + std::to_string(id) + " (" +
                       block.json()["kind"].get<std::string>() + ")");
-        if (!succeeded("CreateSensorInstance", library_.create_sensor_instance(id, block.serialize()))) {
+        if (!succeeded("CreateSensorInstance",
+                       library_.create_sensor_instance(id, block.serialize()))) {
             return exit_module_failure;
         }
         const auto interval = std::chrono::seconds(scan_interval(block));
@@ -174,8 +177,9 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
         const auto channels = block->json().find("channels");
         if (channels != block->json().end() && channels->is_array()) {
             for (const auto& channel : *channels) {
-                if (channel.is_object() && channel.contains("id") && channel["id"].is_number_integer() &&
-                    channel.contains("name") && channel["name"].is_string()) {
+                if (channel.is_object() && channel.contains("id") &&
+                    channel["id"].is_number_integer() && channel.contains("name") &&
+                    channel["name"].is_string()) {
                     printer.know_channel(parsed.sensor_id, channel["id"].get<int>(),
                                          channel["name"].get<std::string>());
                 }
@@ -183,9 +187,8 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
         }
     }
     harness::message_recorder recorder;
-    recorder.set_listener([&printer](const harness::recorded_message& message) {
-        printer.print(message);
-    });
+    recorder.set_listener(
+        [&printer](const harness::recorded_message& message) { printer.print(message); });
     // Declared last, so the module is unloaded while recorder and printer still take messages.
     std::optional<harness::module_library> library;
     try {

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
                                                               : std::nullopt;
                                   });
     } catch (const host_cli::exceptions::usage_error& error) {
-        std::cerr << "module_host: " << error.what() << "\n(module_host --help lists the options)\n";
+        std::cerr << "module_host: " << error.what()
+                  << "\n(module_host --help lists the options)\n";
         return host_cli::exit_usage;
     } catch (const std::exception& error) {
         std::cerr << "module_host: " << error.what() << '\n';

@@ -25,7 +25,8 @@ std::string text_of(const json& message, const char* name) {
 
 long long number_of(const json& message, const char* name, long long fallback = -1) {
     const auto found = message.find(name);
-    return found != message.end() && found->is_number_integer() ? found->get<long long>() : fallback;
+    return found != message.end() && found->is_number_integer() ? found->get<long long>()
+                                                                : fallback;
 }
 
 bool flag_of(const json& message, const char* name) {
@@ -174,8 +175,8 @@ void message_printer::print_dynamic_channel(const json& message) {
 void message_printer::print_sensor_scan_result(const json& message) {
     const int sensor_id = static_cast<int>(number_of(message, "sensor_id"));
     out_ << "Sensor " << sensor_id << " scan result: " << response_summary(message)
-         << ", error code " << number_of(message, "error_code") << ", message: "
-         << message_text(message) << '\n';
+         << ", error code " << number_of(message, "error_code")
+         << ", message: " << message_text(message) << '\n';
     const json& values = array_of(message, "values");
     if (values.empty()) {
         out_ << "  no values\n";

@@ -38,7 +38,9 @@ std::string printable(const std::string& text) {
     return result;
 }
 
-text_table::text_table(std::vector<std::string> headers) { rows_.push_back(std::move(headers)); }
+text_table::text_table(std::vector<std::string> headers) {
+    rows_.push_back(std::move(headers));
+}
 
 void text_table::add_row(std::vector<std::string> cells) {
     for (auto& cell : cells) {

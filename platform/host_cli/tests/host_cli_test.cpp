@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace harness = tarvolin::monitoring_modules::module_harness;
 using nlohmann::json;
@@ -121,7 +121,8 @@ TEST_F(host_cli_test, a_failed_scan_is_reported_but_is_no_failed_export) {
 TEST_F(host_cli_test, a_refused_create_fails_with_the_modules_reason) {
     const auto result = run({"sensor", "power_supply", "--sensor-id", "4"});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(contains(result.err, "CreateSensorInstance returned 2 (the module refused the call"))
+    EXPECT_TRUE(
+        contains(result.err, "CreateSensorInstance returned 2 (the module refused the call"))
         << result.err;
     EXPECT_TRUE(contains(result.err, "module log [runtime, severity 3] settings block refused"))
         << result.err;
@@ -132,7 +133,8 @@ TEST_F(host_cli_test, metascan_entries_form_an_aligned_table) {
     const auto result = run({"metascan", "fake"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(contains(result.out, "Progress 50%: #:fake.progress.half[]")) << result.out;
-    EXPECT_TRUE(contains(result.out, "Meta-scan result (sensor 1, request 1): response code 0 (ok)"));
+    EXPECT_TRUE(
+        contains(result.out, "Meta-scan result (sensor 1, request 1): response code 0 (ok)"));
     // Code points, not bytes, line up the columns behind the non-ASCII name.
     EXPECT_TRUE(contains(result.out, "  #  display     name        path\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "  1  Supply 1    PSU 1       /redfish/v1/Chassis/1/Power\n"));
@@ -161,20 +163,26 @@ TEST_F(host_cli_test, check_passwords_come_from_files_environment_or_settings_fi
         {"from the environment", with({}), {{"REDFISH_PASSWORD", "letmein"}}, 0},
         {"wrong one in the environment", with({}), {{"REDFISH_PASSWORD", "wrong"}}, 1},
         {"missing", with({}), {}, 1},
-        {"file before environment", with({"--password-file", password_file}),
-         {{"REDFISH_PASSWORD", "wrong"}}, 0},
+        {"file before environment",
+         with({"--password-file", password_file}),
+         {{"REDFISH_PASSWORD", "wrong"}},
+         0},
         {"settings file", with({"--settings-file", settings_file}), {}, 0},
-        {"environment before settings file", with({"--settings-file", settings_file}),
-         {{"REDFISH_PASSWORD", "wrong"}}, 1},
-        {"proxy password", {"check", "fake", "--set", "fake.expected_proxy_password=p"},
-         {{"PROXY_PASSWORD", "p"}}, 0},
+        {"environment before settings file",
+         with({"--settings-file", settings_file}),
+         {{"REDFISH_PASSWORD", "wrong"}},
+         1},
+        {"proxy password",
+         {"check", "fake", "--set", "fake.expected_proxy_password=p"},
+         {{"PROXY_PASSWORD", "p"}},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = run(c.arguments, c.environment);
         EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
-        EXPECT_TRUE(contains(result.out, c.exit_code == 0 ? "Check 1: succeeded"
-                                                           : "Check 1: did not succeed"))
+        EXPECT_TRUE(contains(result.out,
+                             c.exit_code == 0 ? "Check 1: succeeded" : "Check 1: did not succeed"))
             << result.out;
         EXPECT_FALSE(contains(result.out + result.err, "letmein"));
     }
@@ -187,13 +195,14 @@ TEST_F(host_cli_test, options_settings_file_and_defaults_make_the_block) {
              {"settings", {{"host", "from-file"}, {"timeout", "5"}, {"file.only", "kept"}}},
              {"channels", {{{"id", 7}, {"name", "Seven"}}}}}
             .dump());
-    const auto result = run({"metascan", "fake", "--json", "--settings-file", settings_file,
-                             "--host", "10.0.0.1", "--port=8000", "--protocol", "http", "--user",
-                             "admin", "--proxy-host", "proxy", "--proxy-port", "3128",
-                             "--proxy-user", "puser", "--path", "/redfish/v1/x", "--logging",
-                             "disabled", "--set", "a.b.c=d", "--unset", "ipversion", "--channel",
-                             "8=Eight"},
-                            {{"REDFISH_PASSWORD", "pw"}});
+    const auto result =
+        run({"metascan",  "fake",         "--json",       "--settings-file", settings_file,
+             "--host",    "10.0.0.1",     "--port=8000",  "--protocol",      "http",
+             "--user",    "admin",        "--proxy-host", "proxy",           "--proxy-port",
+             "3128",      "--proxy-user", "puser",        "--path",          "/redfish/v1/x",
+             "--logging", "disabled",     "--set",        "a.b.c=d",         "--unset",
+             "ipversion", "--channel",    "8=Eight"},
+            {{"REDFISH_PASSWORD", "pw"}});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const json block = logged_block(result);
     EXPECT_EQ(block["kind"], "fake_metascan");
@@ -214,7 +223,8 @@ TEST_F(host_cli_test, options_settings_file_and_defaults_make_the_block) {
     };
     EXPECT_EQ(block["settings"], expected_settings);
     EXPECT_EQ(block["secrets"].size(), 3U);
-    EXPECT_EQ(block["channels"], (json{{{"id", 7}, {"name", "Seven"}}, {{"id", 8}, {"name", "Eight"}}}));
+    EXPECT_EQ(block["channels"],
+              (json{{{"id", 7}, {"name", "Seven"}}, {{"id", 8}, {"name", "Eight"}}}));
 }
 
 TEST_F(host_cli_test, path_goes_to_the_first_field_of_the_kinds_group) {
@@ -224,7 +234,8 @@ TEST_F(host_cli_test, path_goes_to_the_first_field_of_the_kinds_group) {
     };
     const case_t cases[] = {
         {"power_supply", "power_supply_metascan_section.power_supply_metascan_group.path"},
-        {"virtual_disk_sensor", "virtual_disk_metascan_section.virtual_disk_metascan_group.disk_path"},
+        {"virtual_disk_sensor",
+         "virtual_disk_metascan_section.virtual_disk_metascan_group.disk_path"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -234,7 +245,8 @@ TEST_F(host_cli_test, path_goes_to_the_first_field_of_the_kinds_group) {
         const json block = logged_block(result);
         EXPECT_EQ(block["settings"][c.key], "/p");
         // A sensor's block carries its whole meta-scan group.
-        EXPECT_EQ(block["settings"].size(), 11U + (std::string(c.kind) == "power_supply" ? 6U : 8U));
+        EXPECT_EQ(block["settings"].size(),
+                  11U + (std::string(c.kind) == "power_supply" ? 6U : 8U));
     }
 }
 
@@ -248,7 +260,8 @@ TEST_F(host_cli_test, odd_messages_are_shown_safely) {
 }
 
 TEST_F(host_cli_test, bad_usage_and_missing_modules_are_refused) {
-    const std::string invalid_settings = write_file("invalid.json", "{\"secrets\": {\"k\": hunter2}}");
+    const std::string invalid_settings =
+        write_file("invalid.json", "{\"secrets\": {\"k\": hunter2}}");
     struct case_t {
         const char* name;
         std::vector<std::string> arguments;
@@ -261,17 +274,28 @@ TEST_F(host_cli_test, bad_usage_and_missing_modules_are_refused) {
         {"unknown option", {"info", "--colour"}, 64, "unknown option --colour"},
         {"kind missing", {"metascan"}, 64, "metascan needs a kind"},
         {"extra argument", {"info", "more"}, 64, "unexpected argument \"more\""},
-        {"no scans", {"sensor", "fake", "--scans", "0"}, 64, "--scans expects a number of at least 1"},
+        {"no scans",
+         {"sensor", "fake", "--scans", "0"},
+         64,
+         "--scans expects a number of at least 1"},
         {"bad channel", {"sensor", "fake", "--channel", "x=y"}, 64, "--channel expects a number"},
         {"value missing", {"check", "--host"}, 64, "--host needs a value"},
         {"password option", {"check", "--password", "hunter2"}, 64, "REDFISH_PASSWORD"},
-        {"password by --set", {"check", "--set", std::string(password_key) + "=hunter2"}, 64,
+        {"password by --set",
+         {"check", "--set", std::string(password_key) + "=hunter2"},
+         64,
          "never taken from the command line"},
-        {"settings file missing", {"check", "--settings-file", "/nonexistent.json"}, 64,
+        {"settings file missing",
+         {"check", "--settings-file", "/nonexistent.json"},
+         64,
          "cannot read the settings file /nonexistent.json"},
-        {"settings file invalid", {"check", "--settings-file", invalid_settings}, 64,
+        {"settings file invalid",
+         {"check", "--settings-file", invalid_settings},
+         64,
          "is not valid JSON (error at byte"},
-        {"password file missing", {"check", "--password-file", "/nonexistent"}, 64,
+        {"password file missing",
+         {"check", "--password-file", "/nonexistent"},
+         64,
          "cannot read the password file"},
         {"module missing", {"info", "--module", "/nonexistent/lib.so"}, 69, "cannot load"},
     };

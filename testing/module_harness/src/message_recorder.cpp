@@ -73,8 +73,7 @@ std::string recorded_message::type() const {
     return found != json.end() && found->is_string() ? found->get<std::string>() : std::string{};
 }
 
-message_recorder::message_recorder()
-    : slot_(acquire_slot(this)), callback_(callback_pool[slot_]) {}
+message_recorder::message_recorder() : slot_(acquire_slot(this)), callback_(callback_pool[slot_]) {}
 
 message_recorder::~message_recorder() {
     std::lock_guard lock(slots_mutex());
@@ -146,7 +145,7 @@ std::vector<std::string> message_recorder::log_texts() const {
     for (const auto& message : of_type("log")) {
         const auto text = message.json.find("text");
         texts.push_back(text != message.json.end() && text->is_string() ? text->get<std::string>()
-                                                                         : std::string{});
+                                                                        : std::string{});
     }
     return texts;
 }
@@ -161,6 +160,8 @@ void message_recorder::clear() {
     messages_.clear();
 }
 
-std::size_t message_recorder::stray_messages() { return stray_count(); }
+std::size_t message_recorder::stray_messages() {
+    return stray_count();
+}
 
 }  // namespace tarvolin::monitoring_modules::module_harness

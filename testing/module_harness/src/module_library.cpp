@@ -21,7 +21,8 @@ void resolve(void* handle, const char* name, Function& target, const std::string
     dlerror();
     void* symbol = dlsym(handle, name);
     if (symbol == nullptr) {
-        throw exceptions::missing_export(path + ": no export " + name + " (" + last_dl_error() + ")");
+        throw exceptions::missing_export(path + ": no export " + name + " (" + last_dl_error() +
+                                         ")");
     }
     target = reinterpret_cast<Function>(symbol);
 }
@@ -59,7 +60,9 @@ module_library::module_library(std::string path) : path_(std::move(path)) {
     }
 }
 
-module_library::~module_library() { unload(); }
+module_library::~module_library() {
+    unload();
+}
 
 bool module_library::unload() {
     if (handle_ != nullptr) {
@@ -86,13 +89,17 @@ const module_exports& module_library::exports() const {
     return exports_;
 }
 
-std::int32_t module_library::get_api_level() const { return exports().GetApiLevel(); }
+std::int32_t module_library::get_api_level() const {
+    return exports().GetApiLevel();
+}
 
 int module_library::initialize_module(std::uint64_t module_id, host_callback callback) const {
     return exports().InitializeModule(module_id, callback);
 }
 
-int module_library::cleanup_module() const { return exports().CleanupModule(); }
+int module_library::cleanup_module() const {
+    return exports().CleanupModule();
+}
 
 void module_library::get_module_information(bool load_languages) const {
     exports().GetModuleInformation(load_languages);

@@ -30,7 +30,9 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& known_groups
 
 }  // namespace
 
-settings_block::settings_block(std::string kind) { set_kind(std::move(kind)); }
+settings_block::settings_block(std::string kind) {
+    set_kind(std::move(kind));
+}
 
 settings_block settings_block::from_json(nlohmann::json block) {
     if (!block.is_object()) {
@@ -122,7 +124,9 @@ bool settings_block::has_setting(const std::string& key) const {
     return holds(settings_member, key);
 }
 
-bool settings_block::has_secret(const std::string& key) const { return holds(secrets_member, key); }
+bool settings_block::has_secret(const std::string& key) const {
+    return holds(secrets_member, key);
+}
 
 settings_block default_block(std::string kind) {
     namespace keys = setting_keys;

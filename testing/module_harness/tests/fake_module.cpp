@@ -38,13 +38,20 @@ struct fake_state {
     }
 
     void log(const std::string& text, int severity = 7) const {
-        send({{"type", "log"}, {"log", "runtime"}, {"logger", 1}, {"severity", severity},
+        send({{"type", "log"},
+              {"log", "runtime"},
+              {"logger", 1},
+              {"severity", severity},
               {"text", text}});
     }
 
     void sensor_log(int sensor_id, const std::string& text) const {
-        send({{"type", "log"}, {"log", "sensor"}, {"logger", 100 + sensor_id},
-              {"sensor_id", sensor_id}, {"severity", 7}, {"text", text}});
+        send({{"type", "log"},
+              {"log", "sensor"},
+              {"logger", 100 + sensor_id},
+              {"sensor_id", sensor_id},
+              {"severity", 7},
+              {"text", text}});
     }
 
     void reset() {
@@ -120,7 +127,9 @@ json channel(int id, const std::string& name, const std::string& unit) {
 
 }  // namespace
 
-FAKE_EXPORT std::int32_t GetApiLevel() { return 6; }
+FAKE_EXPORT std::int32_t GetApiLevel() {
+    return 6;
+}
 
 FAKE_EXPORT int InitializeModule(std::uint64_t module_id, host_callback callback) {
     if (callback == nullptr) {
@@ -169,8 +178,8 @@ FAKE_EXPORT int CreateSensorInstance(int sensor_id, const void* data, unsigned s
     const json channels[] = {channel(0, "channel.voltage", "V"), channel(1, "channel.load", "W")};
     for (const auto& definition : channels) {
         if (known.count(definition["id"].get<int>()) == 0) {
-            state.send({{"type", "dynamic_channel"}, {"sensor_id", sensor_id},
-                        {"channel", definition}});
+            state.send(
+                {{"type", "dynamic_channel"}, {"sensor_id", sensor_id}, {"channel", definition}});
         }
     }
     state.sensors[sensor_id] = fake_sensor{*block};
@@ -190,18 +199,21 @@ FAKE_EXPORT int ExecuteSensorScan(int sensor_id) {
     ++sensor.scans;
     state.sensor_log(sensor_id, "Enter sensor scan");
     if (setting(sensor.block, "fake.fail_scan") == "true") {
-        state.send({{"type", "sensor_scan_result"}, {"sensor_id", sensor_id},
-                    {"response_code", 3}, {"error_code", 0},
+        state.send({{"type", "sensor_scan_result"},
+                    {"sensor_id", sensor_id},
+                    {"response_code", 3},
+                    {"error_code", 0},
                     {"message", message("#:fake.error.scan_failed[]", "The fake scan failed.")},
                     {"values", json::array()}});
         return 0;
     }
-    state.send({{"type", "sensor_scan_result"},
-                {"sensor_id", sensor_id},
-                {"response_code", 0},
-                {"error_code", 0},
-                {"message", message("OK", "OK")},
-                {"values", {{{"id", 0}, {"value", 12}}, {{"id", 1}, {"value", 10 * sensor.scans}}}}});
+    state.send(
+        {{"type", "sensor_scan_result"},
+         {"sensor_id", sensor_id},
+         {"response_code", 0},
+         {"error_code", 0},
+         {"message", message("OK", "OK")},
+         {"values", {{{"id", 0}, {"value", 12}}, {{"id", 1}, {"value", 10 * sensor.scans}}}}});
     return 0;
 }
 
@@ -224,16 +236,23 @@ FAKE_EXPORT int ExecuteMetaScan(int sensor_id, unsigned request_id, const void* 
     const auto key = [](const std::string& field) {
         return "fake_metascan_section.fake_metascan_group." + field;
     };
-    state.send({{"type", "metascan_progress"}, {"sensor_id", sensor_id},
-                {"request_id", request_id}, {"progress", 50}, {"text", "#:fake.progress.half[]"}});
+    state.send({{"type", "metascan_progress"},
+                {"sensor_id", sensor_id},
+                {"request_id", request_id},
+                {"progress", 50},
+                {"text", "#:fake.progress.half[]"}});
     const json entries = {
         {{"display", message("Supply 1", "Supply 1")},
          {"settings", {{key("path"), "/redfish/v1/Chassis/1/Power"}, {key("name"), "PSU 1"}}}},
         {{"display", message("Netzteil ü", "Netzteil ü")},
          {"settings", {{key("path"), "/redfish/v1/Chassis/2/Power"}, {key("name"), "Netzteil ü"}}}},
     };
-    state.send({{"type", "meta_scan_result"}, {"sensor_id", sensor_id}, {"request_id", request_id},
-                {"response_code", 0}, {"message", message("OK", "OK")}, {"entries", entries}});
+    state.send({{"type", "meta_scan_result"},
+                {"sensor_id", sensor_id},
+                {"request_id", request_id},
+                {"response_code", 0},
+                {"message", message("OK", "OK")},
+                {"entries", entries}});
     state.log("### End   execute_meta_scan ###");
     return 0;
 }

@@ -115,9 +115,8 @@ TEST(message_recorder_test, listener_sees_each_message_after_it_is_stored) {
 TEST(message_recorder_test, running_out_of_callbacks_is_an_error) {
     std::vector<std::unique_ptr<harness::message_recorder>> recorders;
     EXPECT_THROW(
-        for (int index = 0; index <= 16; ++index) {
-            recorders.push_back(std::make_unique<harness::message_recorder>());
-        },
+        for (int index = 0; index <= 16;
+             ++index) { recorders.push_back(std::make_unique<harness::message_recorder>()); },
         harness::exceptions::no_free_callback);
     recorders.pop_back();
     EXPECT_NO_THROW(recorders.push_back(std::make_unique<harness::message_recorder>()));

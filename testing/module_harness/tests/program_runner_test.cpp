@@ -39,7 +39,8 @@ TEST(program_runner_test, kills_a_program_that_overruns) {
 }
 
 TEST(program_runner_test, a_missing_program_is_an_error) {
-    EXPECT_THROW(harness::run_program({"/nonexistent/program"}), harness::exceptions::program_error);
+    EXPECT_THROW(harness::run_program({"/nonexistent/program"}),
+                 harness::exceptions::program_error);
     EXPECT_THROW(harness::run_program({}), harness::exceptions::program_error);
 }
 

@@ -12,14 +12,14 @@ TEST(settings_block_test, default_block_holds_every_key_a_kind_reads) {
     const json block = json::parse(harness::default_block("power_supply_sensor").serialize());
     EXPECT_EQ(block["kind"], "power_supply_sensor");
     const auto& settings = block["settings"];
-    for (const char* key : {"host", "logging", "timeout", "interval", "ipversion",
-                            "redfish_credentials_section.credentials_group.user",
-                            "redfish_credentials_section.connection_group.protocol",
-                            "redfish_credentials_section.connection_group.port",
-                            "httpproxy.httpproxygroup.name", "httpproxy.httpproxygroup.port",
-                            "httpproxy.httpproxygroup.user",
-                            "power_supply_metascan_section.power_supply_metascan_group.path",
-                            "power_supply_metascan_section.power_supply_metascan_group.serialnumber"}) {
+    for (const char* key :
+         {"host", "logging", "timeout", "interval", "ipversion",
+          "redfish_credentials_section.credentials_group.user",
+          "redfish_credentials_section.connection_group.protocol",
+          "redfish_credentials_section.connection_group.port", "httpproxy.httpproxygroup.name",
+          "httpproxy.httpproxygroup.port", "httpproxy.httpproxygroup.user",
+          "power_supply_metascan_section.power_supply_metascan_group.path",
+          "power_supply_metascan_section.power_supply_metascan_group.serialnumber"}) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(settings.contains(key));
         EXPECT_TRUE(settings[key].is_string());
@@ -67,8 +67,8 @@ TEST(settings_block_test, channels_and_persistent_values) {
 TEST(settings_block_test, from_json_keeps_what_it_is_given) {
     const json odd = {{"kind", 5}, {"extra", true}, {"settings", {{"port", 443}}}};
     EXPECT_EQ(harness::settings_block::from_json(odd).json(), odd);
-    for (const json& bad : {json::array(), json("text"), json{{"settings", "x"}},
-                            json{{"secrets", json::array()}}}) {
+    for (const json& bad :
+         {json::array(), json("text"), json{{"settings", "x"}}, json{{"secrets", json::array()}}}) {
         SCOPED_TRACE(bad.dump());
         EXPECT_THROW(harness::settings_block::from_json(bad), harness::exceptions::harness_error);
     }

@@ -51,7 +51,8 @@ public:
     int create_sensor_instance(int sensor_id, std::string_view block) const;
     int execute_sensor_scan(int sensor_id) const;
     int destroy_sensor_instance(int sensor_id) const;
-    int execute_meta_scan(int sensor_id, unsigned request_id, const void* data, unsigned size) const;
+    int execute_meta_scan(int sensor_id, unsigned request_id, const void* data,
+                          unsigned size) const;
     int execute_meta_scan(int sensor_id, unsigned request_id, std::string_view block) const;
     int execute_check(int check_id, const void* data, unsigned size) const;
     int execute_check(int check_id, std::string_view block) const;
