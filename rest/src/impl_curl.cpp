@@ -21,6 +21,8 @@ constexpr const char* USER_AGENT = "VOTH/0.79.0.15989 Tarvolin";
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
 constexpr int MAX_ATTEMPTS = 5;
 constexpr long PROXY_AUTHENTICATION_REQUIRED = 407;
+// Some proxies (tinyproxy among them) refuse wrong credentials with 401 rather than 407.
+constexpr long UNAUTHORIZED = 401;
 // CR and LF would end a header line or a request line early; libcurl would cut at a NUL.
 constexpr std::string_view LINE_BREAK_OR_NUL{"\r\n\0", 3};
 
@@ -329,7 +331,7 @@ rest_response impl_curl::get_response(const rest_request& request) {
             case CURLE_RECV_ERROR: {
                 long connect_code = 0;
                 curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
-                if (connect_code == PROXY_AUTHENTICATION_REQUIRED) {
+                if (connect_code == PROXY_AUTHENTICATION_REQUIRED || connect_code == UNAUTHORIZED) {
                     throw exceptions::connection_failed_with_proxy_auth();
                 }
                 break;
