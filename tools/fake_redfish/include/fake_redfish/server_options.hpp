@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <fake_redfish/request_record.hpp>
+#include <fake_redfish/tree_form.hpp>
+
+namespace tarvolin::monitoring_modules::fake_redfish {
+
+struct basic_credentials {
+    std::string user{};
+    std::string password{};
+};
+
+struct tls_files {
+    std::filesystem::path certificate{}; // PEM, may hold the chain
+    std::filesystem::path private_key{}; // PEM, unencrypted
+};
+
+struct server_options {
+    std::filesystem::path tree{};
+    tree_form form{tree_form::automatic};
+    std::uint16_t port{0}; // 0: a free port chosen by the system
+    // Every request must carry these with HTTP Basic authentication; without them the server is open.
+    std::optional<basic_credentials> credentials{};
+    std::optional<tls_files> tls{};
+    // How long an idle kept-alive connection stays open (stop() does not wait for it).
+    std::chrono::seconds keep_alive_timeout{5};
+    // Called once per answered request, from the connection's thread.
+    std::function<void(const request_record&)> on_request{};
+};
+
+} // namespace tarvolin::monitoring_modules::fake_redfish

@@ -1,0 +1,166 @@
+#include "test_support.hpp"
+
+#include <fake_redfish/fake_redfish_server.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvolin::monitoring_modules::fake_redfish {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test_support;
+using nlohmann::json;
+
+constexpr auto power_path = "/redfish/v1/Chassis/1/Power";
+
+std::string power_document()
+{
+    std::ifstream in(small_tree() / "Chassis" / "1" / "Power" / "index.json");
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST(fault_rule, lays_its_fields_over_the_normal_answer)
+{
+    struct fault_case {
+        const char* name;
+        fault_rule rule;
+        int status;
+        const char* content_type;
+        std::string body; // "error": a Redfish error document
+    };
+    const std::vector<fault_case> cases{
+        {"status alone", {.status = 404}, 404, "application/json", "error"},
+        {"server error", {.status = 503}, 503, "application/json", "error"},
+        {"success status keeps the body", {.status = 203}, 203, "application/json", power_document()},
+        {"content type alone", {.content_type = "text/html"}, 200, "text/html", power_document()},
+        {"empty object", {.body = "{}"}, 200, "application/json", "{}"},
+        {"not JSON", {.body = "<html>"}, 200, "application/json", "<html>"},
+        {"status and body", {.status = 500, .body = "oops"}, 500, "application/json", "oops"},
+        {"everything", {.status = 200, .content_type = "text/plain", .body = "[1]"}, 200, "text/plain", "[1]"},
+    };
+
+    fake_redfish_server server(options_for(small_tree()));
+    const auto client = client_for(server);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_fault(power_path, c.rule);
+        const auto result = client->Get(power_path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->get_header_value("Content-Type"), c.content_type);
+        if (c.body == "error") {
+            EXPECT_TRUE(json::parse(result->body).contains("error")) << result->body;
+        } else {
+            EXPECT_EQ(result->body, c.body);
+        }
+        EXPECT_EQ(server.requests().back().status, c.status);
+    }
+}
+
+TEST(fault_rule, applies_by_normalised_path_and_until_cleared)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    const auto client = client_for(server);
+    server.set_fault("/redfish/v1/Systems/1/?ignored#too", {.status = 404});
+    server.set_fault("/redfish/v1/Chassis", {.status = 500});
+
+    EXPECT_EQ(client->Get("/redfish/v1/Systems/1")->status, 404);
+    EXPECT_EQ(client->Get("/redfish/v1/Systems/1/?$top=1")->status, 404);
+    EXPECT_EQ(client->Get("/redfish/v1/Systems/1/Processors")->status, 200); // no prefix match
+    server.clear_fault("/redfish/v1/Systems/1");
+    EXPECT_EQ(client->Get("/redfish/v1/Systems/1")->status, 200);
+    EXPECT_EQ(client->Get("/redfish/v1/Chassis")->status, 500);
+    server.clear_faults();
+    EXPECT_EQ(client->Get("/redfish/v1/Chassis")->status, 200);
+}
+
+TEST(fault_rule, can_apply_a_limited_number_of_times)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    const auto client = client_for(server);
+    server.set_fault(power_path, {.status = 503, .times = 2});
+    EXPECT_EQ(client->Get(power_path)->status, 503);
+    EXPECT_EQ(client->Get(power_path)->status, 503);
+    EXPECT_EQ(client->Get(power_path)->status, 200);
+}
+
+TEST(fault_rule, credentials_are_checked_first)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    server.set_fault(power_path, {.status = 500, .close_connection = true});
+    httplib::Client anonymous("127.0.0.1", server.port());
+    const auto result = anonymous.Get(power_path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 401);
+}
+
+TEST(fault_rule, can_omit_the_content_type)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    server.set_fault(power_path, {.omit_content_type = true});
+    const auto answer = raw_exchange(server.port(), raw_get(power_path));
+    const auto head = answer.substr(0, answer.find("\r\n\r\n"));
+    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+    EXPECT_EQ(head.find("Content-Type"), std::string::npos) << head;
+    EXPECT_NE(head.find("Content-Length"), std::string::npos) << head;
+    EXPECT_NE(answer.find("\"PowerSupplies\""), std::string::npos);
+
+    // Only that one answer: the next one has its header again.
+    EXPECT_NE(raw_exchange(server.port(), raw_get("/redfish")).find("Content-Type: application/json"), std::string::npos);
+}
+
+TEST(fault_rule, can_close_the_connection_without_answer)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    server.set_fault(power_path, {.close_connection = true});
+    EXPECT_EQ(raw_exchange(server.port(), raw_get(power_path)), "");
+
+    const auto client = client_for(server);
+    client->set_keep_alive(true);
+    ASSERT_TRUE(client->Get("/redfish"));
+    const auto result = client->Get(power_path);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(server.requests().back().path, power_path);
+    EXPECT_EQ(server.requests().back().status, 0);
+    // The server itself goes on serving.
+    EXPECT_EQ(client->Get("/redfish")->status, 200);
+}
+
+TEST(fault_rule, delays_the_answer)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    server.set_fault(power_path, {.delay = 300ms});
+    const auto client = client_for(server);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = client->Get(power_path);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_GE(elapsed, 300ms);
+
+    // A client that gives up first sees a time-out; the request is in the log at once.
+    server.set_fault(power_path, {.delay = 3s});
+    client->set_read_timeout(0, 200000);
+    const auto timed_out = client->Get(power_path);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(server.requests().back().path, power_path);
+    EXPECT_EQ(server.requests().back().status, 0);
+}
+
+TEST(fault_rule, delay_then_close)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    server.set_fault(power_path, {.delay = 200ms, .close_connection = true});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(raw_exchange(server.port(), raw_get(power_path)), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+} // namespace
+} // namespace tarvolin::monitoring_modules::fake_redfish
