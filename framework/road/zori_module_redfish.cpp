@@ -1,0 +1,34 @@
+#include "zori_module_redfish.hpp"
+
+#include <libresthelper/rest_interface.hpp>
+#include <libzorihelper/module/metascan_registration.hpp>
+#include <libzorihelper/module/sensor_registration.hpp>
+#include <libzorihelper/sensor_dispatcher.hpp>
+#include <redfish/module_information.hpp>
+
+namespace tarvolin::monitoring_modules {
+
+namespace {
+
+// Every name the module-information document declares, with its class, in this order:
+// system_health_sensor, system_health_metascan, virtual_disk_sensor, virtual_disk_metascan,
+// power_supply_sensor, power_supply_metascan, redfish_check. The dispatcher finds the work for
+// a call by these names; a name whose class does not exist yet stays unregistered, so that its
+// calls are refused rather than answered by something else.
+void register_module_classes(libzorihelper::module::sensor_dispatcher& dispatcher) {
+    static_cast<void>(dispatcher);
+}
+
+}  // namespace
+
+ZoriModuleRedfish::ZoriModuleRedfish(std::uint64_t module_id, libzorihelper::module::host_callback callback)
+    : module_instance(module_id, callback) {
+    register_module_classes(*dispatcher);
+    container->factories.add(libresthelper::get_rest_helper_factory());
+}
+
+std::string ZoriModuleRedfish::get_module_information() const {
+    return redfish::module_information;
+}
+
+}  // namespace tarvolin::monitoring_modules

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <libi18n/i18n_msg.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <string>
+
+namespace tarvolin::monitoring_modules::libzorihelper::messaging::detail {
+
+// Members keep the order in which a message sets them, "type" first.
+using json = nlohmann::ordered_json;
+
+// {"transport": transport form, "text": English text}.
+json message_json(const libi18n::i18n_msg& message);
+
+// One line of JSON; bytes that are not UTF-8 (texts from a server) become U+FFFD.
+std::string dump(const json& value);
+
+// The message an error result carries for an exception that is not a catalog exception.
+libi18n::i18n_msg error_message(const std::exception& error);
+
+}  // namespace tarvolin::monitoring_modules::libzorihelper::messaging::detail
