@@ -168,9 +168,10 @@ TEST(module_information_text, french_and_chinese_use_their_own_quotation_marks) 
             EXPECT_EQ(entry["Display"].get<std::string>().find('"'), std::string::npos) << language << ": " << entry;
         }
     }
-    // French guillemets hold a no-break space on their inner side.
+    // French guillemets hold a no-break space on their inner side; the apostrophe is typographic.
     for (const auto& entry : translation("French")) {
         const auto text = entry["Display"].get<std::string>();
+        EXPECT_EQ(text.find('\''), std::string::npos) << text;
         EXPECT_EQ(count(text, "«"), count(text, "«" + nbsp)) << text;
         EXPECT_EQ(count(text, "»"), count(text, nbsp + "»")) << text;
         EXPECT_EQ(count(text, "«"), count(text, "»")) << text;
