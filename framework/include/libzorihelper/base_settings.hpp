@@ -10,7 +10,9 @@
 namespace tarvolin::monitoring_modules::libzorihelper::settings {
 
 // The settings the host passes with every create, meta-scan and check call under plain keys.
-class base_settings final {
+// Every settings class of a sensor, meta-scan or check derives from it, so that the templates
+// reach "host" and "logging" as members of the settings.
+class base_settings {
 public:
     // Reads "host", "logging", "timeout", "tarvolincloudapikey", "ipversion" and "interval" in
     // this order and throws at the first failure; only an absent "interval" has a default (60).
