@@ -1,9 +1,8 @@
 #pragma once
 
 #include <libzorihelper/channel_map.hpp>
-#include <libzorihelper/dynamic_channel.hpp>
+#include <libzorihelper/channel_registration.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
-#include <libzorihelper/exceptions.hpp>
 #include <libzorihelper/message_service_interface.hpp>
 #include <libzorihelper/persistent_data_storage.hpp>
 #include <libzorihelper/serializable_interface.hpp>
@@ -45,24 +44,15 @@ public:
 
     // Registers the definition once and announces it once, unless the host listed its id when
     // the sensor was created. A definition whose announcement failed stays registered.
-    void add_channel(const channels::dynamic_channel_options& definition) {
-        auto& map = channel_map();
-        if (map.is_definition_registered(definition)) {
-            return;
-        }
-        map.register_definition(definition);
-        if (map.is_known_to_runtime(definition.id)) {
-            return;
-        }
-        send_to_runtime(channels::dynamic_channel(sensor_id, definition));
+    void add_channel(const libzorihelper::channels::dynamic_channel_options& definition) {
+        libzorihelper::channels::add_channel(this->channels, sensor_id, definition,
+                              [this](const messaging::serializable_interface& message) { send_to_runtime(message); });
     }
 
     // True for a channel the host listed or the sensor registered; sends nothing.
     template <class Channel>
     bool channel_exists(const Channel& channel) const {
-        const auto& map = channel_map();
-        const int channel_id = static_cast<int>(channel);
-        return map.is_known_to_runtime(channel_id) || map.is_definition_registered(channel_id);
+        return libzorihelper::channels::channel_exists(this->channels, static_cast<int>(channel));
     }
 
     // Members are destroyed in reverse: persistent data, channel map, settings, container.
@@ -71,14 +61,6 @@ public:
     Settings settings;
     std::shared_ptr<libzorihelper::settings::channel_map> channels;
     libzorihelper::settings::persistent_data_storage persistent_data;
-
-private:
-    libzorihelper::settings::channel_map& channel_map() const {
-        if (!channels) {
-            throw utils::exceptions::channel_map_not_initialized();
-        }
-        return *channels;
-    }
 };
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::sensors
