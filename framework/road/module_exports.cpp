@@ -1,6 +1,6 @@
 #include "module_exports.hpp"
 
-#include "zori_module_redfish.hpp"
+#include <module_class.hpp>
 
 #include <libzorihelper/module/module_instance_adapter.hpp>
 #include <redfish/module_information.hpp>
@@ -42,7 +42,7 @@ std::int32_t get_api_level() {
 
 std::unique_ptr<module::module_instance> create_module_instance(std::uint64_t module_id,
                                                                 module::host_callback callback) {
-    return std::make_unique<ZoriModuleRedfish>(module_id, callback);
+    return std::make_unique<module_class>(module_id, callback);
 }
 
 }  // namespace tarvolin::monitoring_modules
@@ -64,7 +64,7 @@ int InitializeModule(std::uint64_t module_id, module::host_callback callback) {
             return 1;
         }
         std::unique_ptr<module::module_instance> instance =
-            std::make_unique<tarvolin::monitoring_modules::ZoriModuleRedfish>(module_id, callback);
+            std::make_unique<tarvolin::monitoring_modules::module_class>(module_id, callback);
         g_module_instance_adapter = std::make_unique<module::module_instance_adapter>(std::move(instance));
         return 0;
     } catch (...) {
