@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -62,7 +63,7 @@ std::string error_document(int status, const std::string& message)
 {
     const nlohmann::json document{
         {"error", {{"code", "Base.1.0.GeneralError"}, {"message", "HTTP " + std::to_string(status) + ": " + message}}}};
-    return document.dump();
+    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void answer(httplib::Response& response, int status, std::string body)
@@ -112,6 +113,18 @@ std::uint16_t port_of(int fd)
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
+}
+
+void set_connection_options(int fd)
+{
+    // httplib writes head and body separately; without this the body waits for a delayed ACK.
+    const int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    // Bounds the blocking reads and writes of a TLS handshake or record; plain I/O polls first.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(io_timeout);
+    const timeval limit{static_cast<time_t>(seconds.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 void block_sigpipe_in_this_thread()
@@ -230,9 +243,7 @@ void fake_redfish_server::impl::accept_connections()
             continue;
         }
         ++connections_;
-        // httplib writes head and body separately; without this the body waits for a delayed ACK.
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        set_connection_options(fd);
         reap_finished_connections();
         std::lock_guard lock(mutex_);
         if (stopping_) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,20 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test_support;
 
-int connect_to(std::uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
 {
     auto options = options_for(small_tree());
@@ -39,7 +23,7 @@ TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
     server.set_fault("/redfish/v1", {.delay = 60s});
 
     // One connection that never sends, one kept alive after an answer, one waiting for a delayed answer.
-    const int silent = connect_to(server.port());
+    const int silent = connect_to_loopback(server.port());
     ASSERT_GE(silent, 0);
     const auto kept = client_for(server);
     kept->set_keep_alive(true);
@@ -56,7 +40,7 @@ TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
     char byte;
     EXPECT_EQ(::recv(silent, &byte, 1, 0), 0); // closed by the server
     ::close(silent);
-    EXPECT_EQ(connect_to(server.port()), -1);
+    EXPECT_EQ(connect_to_loopback(server.port()), -1);
 
     server.stop(); // again: nothing left to do
     EXPECT_EQ(server.requests().size(), 2u);

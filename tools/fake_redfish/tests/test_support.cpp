@@ -68,17 +68,25 @@ std::unique_ptr<httplib::Client> client_for(const fake_redfish_server& server)
     return client;
 }
 
-std::string raw_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds timeout)
+int connect_to_loopback(std::uint16_t port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        throw std::runtime_error("cannot connect");
+        return -1;
     }
+    return fd;
+}
+
+std::string raw_exchange(std::uint16_t port, const std::string& request, std::chrono::milliseconds timeout)
+{
+    const int fd = connect_to_loopback(port);
+    if (fd < 0)
+        throw std::runtime_error("cannot connect");
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string received;
     const auto deadline = std::chrono::steady_clock::now() + timeout;

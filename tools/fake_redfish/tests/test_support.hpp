@@ -40,6 +40,9 @@ server_options options_for(const std::filesystem::path& tree);
 // An HTTP client for the server, sending the test credentials.
 std::unique_ptr<httplib::Client> client_for(const fake_redfish_server& server);
 
+// A connected socket to 127.0.0.1:port, -1 when the connection is refused.
+int connect_to_loopback(std::uint16_t port);
+
 // Sends the bytes as they are and returns everything the server sent until it closed the
 // connection or the time ran out.
 std::string raw_exchange(std::uint16_t port, const std::string& request,

@@ -79,6 +79,7 @@ const std::vector<resolve_case> escape_cases{
     {"/redfish/v1/Systems%00", ""},
     {"/redfish/v1/Systems%", ""},
     {"/redfish/v1/Systems%zz", ""},
+    {"/redfish/v1/Syst\xc3ms", ""}, // not UTF-8: the error document must still be JSON
     {"/redfish/v1/Escape", ""},
     {"/redfish/v1/Systems/2", ""},
     {"/redfish/../redfish/v1", ""},
