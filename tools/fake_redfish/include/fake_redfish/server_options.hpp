@@ -31,7 +31,8 @@ struct server_options {
     std::optional<tls_files> tls{};
     // How long an idle kept-alive connection stays open (stop() does not wait for it).
     std::chrono::seconds keep_alive_timeout{5};
-    // Called once per answered request, from the connection's thread.
+    // Called once per request when its answer is decided (status 0: closed unanswered), from the
+    // connection's thread.
     std::function<void(const request_record&)> on_request{};
 };
 
