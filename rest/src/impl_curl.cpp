@@ -237,6 +237,9 @@ impl_curl::impl_curl(settings rest_settings)
 rest_response impl_curl::get_response(const rest_request& request) {
     const std::lock_guard lock(mutex);
     CURL* h = curl->get();
+    // curl_easy_reset drops, without freeing, the cookie file list that perform() set last;
+    // clearing it first keeps the reused handle from leaking a list node per request.
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
     curl_easy_reset(h);
     curl_easy_setopt(h, CURLOPT_COOKIELIST, "ALL");
 
@@ -281,7 +284,7 @@ rest_response impl_curl::get_response(const rest_request& request) {
         header_lines << rest_headers(std::unordered_map<std::string, std::string>{
                             default_headers::content_type_application_x_www_form_urlencoded});
     }
-    curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get());
 
     rest_cookies sent_cookies = rest_settings.cookies;

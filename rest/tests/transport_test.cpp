@@ -173,6 +173,13 @@ TEST_F(Transport, ResponsesOfEveryStatusComeBackUnjudged) {
     EXPECT_EQ(http.last().method, "HEAD");
 }
 
+TEST_F(Transport, LongPathsTravelWhole) {
+    // The test server refuses request lines beyond 8 KiB; what matters is that nothing on the
+    // way breaks on 100,000 characters.
+    const auto response = get("/redfish/v1/" + std::string(100000, 'a'));
+    EXPECT_EQ(response.status_code, lr::http_status::code::URITooLong);
+}
+
 TEST_F(Transport, LineBreaksAndNulInHeadersCookiesAndQueriesAreRefusedAndNothingIsSent) {
     const struct {
         std::string name;

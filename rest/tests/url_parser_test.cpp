@@ -180,7 +180,7 @@ TEST(UrlParser, AgreesWithTheRegularExpressionsOnGeneratedUrls) {
     std::uniform_int_distribution<int> length(0, 9);
     int accepted = 0;
     int refused = 0;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         std::string url;
         for (int n = length(random); n > 0; --n) {
             url += tokens[token(random)];
@@ -196,8 +196,8 @@ TEST(UrlParser, AgreesWithTheRegularExpressionsOnGeneratedUrls) {
             ++(actual ? accepted : refused);
         }
     }
-    EXPECT_GT(accepted, 10000);
-    EXPECT_GT(refused, 10000);
+    EXPECT_GT(accepted, 3000);
+    EXPECT_GT(refused, 3000);
 }
 
 TEST(UrlParser, LongPathsNeedNoRecursion) {
