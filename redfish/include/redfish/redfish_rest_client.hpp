@@ -1,0 +1,87 @@
+#pragma once
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <liblog/log_interface.hpp>
+#include <libparser/parser_interface.hpp>
+#include <libresthelper/rest_interface.hpp>
+#include <libresthelper/url_encoded_string.hpp>
+#include <libzorihelper/service_container.hpp>
+#include <redfish/settings/httpproxy.hpp>
+#include <redfish/settings/redfish_credentials_section.hpp>
+
+namespace tarvolin::monitoring_modules::redfish {
+
+// The cached resource client through which sensors, meta-scans and the check read a Redfish
+// service. It finds the entry point ("/redfish", then the service root named by "v1"), fetches
+// each distinct path at most once until clear_cache, resolves URL fragments inside the fetched
+// document and offers the navigation steps of the Redfish model. Every document it returns is a
+// fresh sub-document that outlives the cache. No list it returns holds a null document.
+class redfish_rest_client final {
+public:
+    using document = std::shared_ptr<libparser::parser_interface>;
+    using documents = std::vector<document>;
+
+    // Sends GET "/redfish", then GET of the service root it names.
+    redfish_rest_client(std::shared_ptr<libresthelper::rest_interface> rest, std::shared_ptr<liblog::log_interface> log);
+
+    // A relative path is taken below base_path; query and fragment never reach the server.
+    // Null only when the path's fragment names a missing or empty member.
+    document get_resource_entry(const libresthelper::url_encoded_string& path);
+    // The path exactly as it goes on the wire, as "@odata.id" values are.
+    document get_resource_entry(const std::string& path);
+
+    // One GET without the cache; null for a top-level empty object.
+    std::unique_ptr<libparser::parser_interface> request_resource_entry(const libresthelper::url_encoded_string& path);
+
+    void clear_cache() noexcept;
+
+    // The resource linked by the "@odata.id" of the member; null when the document or member is absent.
+    document get_service_of(const std::string& member, const document& resource);
+    // Never null: raises exceptions::service_not_found_in.
+    document get_systems_service();
+    document get_storage_of(const document& system);
+    document get_simple_storage_of(const document& system);
+    document get_volumes_of(const document& storage);
+    // Never null: raises exceptions::service_not_found_in.
+    document get_thermal_of(const document& chassis);
+    // The "Links" object itself; no request.
+    document get_links_of(const document& resource);
+    // The first entry of Links.Chassis.
+    document get_chassis_of(const document& resource);
+
+    // The resources listed under Links.<name>, in order. A failing entry is recorded in errors
+    // (when given) and then either ends the call (rethrow) or is skipped.
+    documents get_linked_resources(const document& resource, const std::string& name, bool rethrow,
+                                   std::vector<std::exception_ptr>* errors);
+    documents get_cooledby_of(const document& resource);
+    documents get_poweredby_of(const document& resource);
+    documents get_pcie_devices_of(const document& resource);
+
+    // The drives of every Storage member, then the devices of every SimpleStorage member. A drive
+    // answered with a request_failed error is replaced by a document holding only
+    // PhysicalLocation.PartLocation.ServiceLabel, the last piece of its link.
+    documents get_all_drives_of(const document& system);
+
+    std::shared_ptr<libresthelper::rest_interface> rest;
+    std::shared_ptr<liblog::log_interface> log;
+    libresthelper::url_encoded_string base_path;
+    document service_root;
+    std::map<libresthelper::url_encoded_string, document> cache;
+
+private:
+    document fetch_linked(const libparser::parser_interface& entry);
+};
+
+// A client with a transport of its own: Basic authentication from the credentials on every
+// request, the fixed request time-out, the optional proxy, and TLS peers always verified.
+std::unique_ptr<redfish_rest_client> create_redfish_rest_client(
+    const std::shared_ptr<libzorihelper::module::service_container>& container, const std::string& host,
+    const settings::redfish_credentials_section& credentials, const settings::httpproxy& proxy,
+    const std::shared_ptr<liblog::log_interface>& log);
+
+}  // namespace tarvolin::monitoring_modules::redfish

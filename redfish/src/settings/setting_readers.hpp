@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include <libzorihelper/data_wrapper_interface.hpp>
+#include <libzorihelper/secure_string.hpp>
+#include <redfish/settings/metascan_sections.hpp>
+
+namespace tarvolin::monitoring_modules::redfish::settings::detail {
+
+// "<section>.<group>.<field>": the only form in which a module setting is asked for.
+std::string setting_key(const std::string& section, const std::string& group, std::string_view field);
+
+// Value getter, string kind with its default rules.
+std::string read_text(const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
+
+// Secret getter, secure-string kind with the pattern ".*".
+libzorihelper::settings::secure_string read_secret(const libzorihelper::settings::data_wrapper_interface& wrapper,
+                                                    const std::string& key);
+
+// Value getter, integer kind within 1 to 65535; empty when the setting carries no value.
+std::optional<std::int64_t> read_port(const libzorihelper::settings::data_wrapper_interface& wrapper,
+                                      const std::string& key);
+
+template <typename Group>
+struct text_field {
+    std::string_view name;
+    std::string Group::*member;
+};
+
+// Reads the fields in table order, each under its full key.
+template <typename Group, std::size_t N>
+void read_fields(Group& group, const std::array<text_field<Group>, N>& fields,
+                 const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& section) {
+    for (const auto& field : fields) {
+        group.*field.member = read_text(wrapper, setting_key(section, Group::GROUP_NAME, field.name));
+    }
+}
+
+template <typename Group, std::size_t N>
+setting_map fields_to_map(const Group& group, const std::array<text_field<Group>, N>& fields,
+                          const std::string& section) {
+    setting_map map;
+    for (const auto& field : fields) {
+        map.emplace(setting_key(section, Group::GROUP_NAME, field.name), group.*field.member);
+    }
+    return map;
+}
+
+}  // namespace tarvolin::monitoring_modules::redfish::settings::detail

@@ -1,0 +1,382 @@
+#include <redfish/redfish_rest_client.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <libjsonparser/exceptions.hpp>
+#include <libparser/exceptions.hpp>
+#include <libresthelper/exceptions.hpp>
+#include <redfish/exceptions.hpp>
+
+#include "support/fake_transport.hpp"
+#include "support/recording_log.hpp"
+
+namespace {
+
+namespace mm = tarvolin::monitoring_modules;
+namespace rf = mm::redfish;
+using rf::testing::fake_transport;
+using rf::testing::recording_log;
+using strings = std::vector<std::string>;
+
+constexpr auto SERVICE_ROOT = R"({"@odata.id": "/redfish/v1/", "Name": "Root",
+    "Systems": {"@odata.id": "/redfish/v1/Systems"}, "Chassis": {"@odata.id": "/redfish/v1/Chassis"}})";
+
+class client_test : public ::testing::Test {
+protected:
+    client_test() : transport{std::make_shared<fake_transport>()}, log{std::make_shared<recording_log>()} {
+        transport->json("/redfish/v1/", SERVICE_ROOT);
+        transport->json("/redfish/v1/Systems", R"({"Members": [{"@odata.id": "/redfish/v1/Systems/1"}]})");
+        transport->json("/redfish/v1/Chassis/1/Power",
+                        R"({"PowerSupplies": [{"MemberId": "0", "Name": "PSU0"}, {"MemberId": "1", "Name": "PSU1"}]})");
+    }
+
+    // Builds the client and forgets the two entry-point requests.
+    std::unique_ptr<rf::redfish_rest_client> make_client() {
+        auto client = std::make_unique<rf::redfish_rest_client>(transport, log);
+        transport->requested.clear();
+        transport->requests.clear();
+        log->lines.clear();
+        return client;
+    }
+
+    std::shared_ptr<fake_transport> transport;
+    std::shared_ptr<recording_log> log;
+};
+
+TEST_F(client_test, a_new_client_reads_the_entry_point_then_the_service_root) {
+    const rf::redfish_rest_client client{transport, log};
+    EXPECT_EQ(transport->requested, (strings{"/redfish", "/redfish/v1/"}));
+    EXPECT_EQ(client.base_path.get_url_encoded(), "/redfish/v1/");
+    EXPECT_TRUE(client.base_path.encoded);
+    ASSERT_NE(client.service_root, nullptr);
+    EXPECT_EQ(client.service_root->get_value_string("Name"), "Root");
+    EXPECT_EQ(client.cache.size(), 2U);
+    ASSERT_EQ(log->lines.size(), 4U);
+    EXPECT_EQ(log->lines[0].text, "Requesting: /redfish");
+    EXPECT_EQ(log->lines[1].text, "Response: 200 OK\nbody:\n{\"v1\": \"/redfish/v1/\"}");
+    EXPECT_EQ(log->lines[2].text, "Requesting: /redfish/v1/");
+    for (const auto& line : log->lines) {
+        EXPECT_EQ(line.level, mm::liblog::severity::debug);
+    }
+}
+
+TEST_F(client_test, cached_paths_are_fetched_once_until_the_cache_is_emptied) {
+    auto client = make_client();
+    client->get_resource_entry(std::string{"/redfish/v1/"});
+    EXPECT_TRUE(transport->requested.empty());
+    client->clear_cache();
+    EXPECT_TRUE(client->cache.empty());
+    ASSERT_NE(client->service_root, nullptr);
+    client->get_resource_entry(std::string{"/redfish/v1/"});
+    client->get_resource_entry(std::string{"/redfish/v1/"});
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/"}));
+}
+
+TEST_F(client_test, relative_paths_are_taken_below_the_service_root) {
+    auto client = make_client();
+    const auto root = client->get_resource_entry(std::string{});
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->get_value_string("Name"), "Root");
+    EXPECT_TRUE(transport->requested.empty());
+    client->get_resource_entry(std::string{"Systems"});
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems"}));
+}
+
+TEST_F(client_test, the_query_is_dropped_from_the_request_and_the_key) {
+    auto client = make_client();
+    client->get_resource_entry(std::string{"/redfish/v1/Systems?$top=1"});
+    client->get_resource_entry(std::string{"/redfish/v1/Systems"});
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems"}));
+    ASSERT_EQ(transport->requests.size(), 1U);
+    EXPECT_TRUE(transport->requests.front().variables.empty());
+    EXPECT_EQ(client->cache.count(mm::libresthelper::url_encoded_string{"/redfish/v1/Systems", true}), 1U);
+}
+
+TEST_F(client_test, fragments_into_one_resource_are_served_from_one_request) {
+    auto client = make_client();
+    const auto first = client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#/PowerSupplies/0"});
+    const auto second = client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#PowerSupplies/1"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->get_value_string("Name"), "PSU0");
+    EXPECT_EQ(second->get_value_string("Name"), "PSU1");
+    EXPECT_EQ(client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#/Missing"}), nullptr);
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#/PowerSupplies/9"}),
+                 mm::libjsonparser::exceptions::query_error);
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Chassis/1/Power"}));
+}
+
+TEST_F(client_test, returned_documents_outlive_the_cache) {
+    auto client = make_client();
+    const auto supply = client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#/PowerSupplies/1"});
+    client->clear_cache();
+    EXPECT_EQ(supply->get_value_string("MemberId"), "1");
+}
+
+TEST_F(client_test, a_path_the_url_parser_refuses_raises_invalid_url) {
+    auto client = make_client();
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/a\\b"}), mm::libresthelper::exceptions::invalid_url);
+    EXPECT_TRUE(transport->requested.empty());
+}
+
+template <typename Exception>
+std::function<void(const std::exception_ptr&)> raises() {
+    return [](const std::exception_ptr& error) { EXPECT_THROW(std::rethrow_exception(error), Exception); };
+}
+
+// What a refused answer raises, and that nothing of it is cached.
+TEST_F(client_test, refused_answers_raise_and_are_tried_again) {
+    struct refusal_case {
+        std::string name;
+        int status;
+        std::string content_type;
+        std::string body;
+        std::function<void(const std::exception_ptr&)> check;
+    };
+    const std::vector<refusal_case> cases{
+        {"404", 404, "application/json", R"({"error": {}})", raises<mm::libresthelper::exceptions::not_found>()},
+        {"500", 500, "application/json", "{}", raises<mm::libresthelper::exceptions::request_failed>()},
+        {"html", 200, "text/html", "<html></html>", raises<mm::libjsonparser::exceptions::invalid_content_type>()},
+        {"not json", 200, "application/json", "{", raises<mm::libjsonparser::exceptions::parse_error>()},
+        {"array", 200, "application/json", "[1]", raises<mm::libparser::exceptions::unexpected_type_error>()},
+        {"empty object", 200, "application/json", "{}",
+         [](const std::exception_ptr& e) {
+             try {
+                 std::rethrow_exception(e);
+             } catch (const rf::exceptions::resource_invalid& invalid) {
+                 EXPECT_EQ(invalid.i18n_what().transport_form, "#:error.resource_invalid[/redfish/v1/Broken]");
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = make_client();
+        transport->reply("/redfish/v1/Broken", c.status, c.body, c.content_type);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::exception_ptr error;
+            try {
+                client->get_resource_entry(std::string{"/redfish/v1/Broken"});
+            } catch (...) {
+                error = std::current_exception();
+            }
+            ASSERT_TRUE(error);
+            c.check(error);
+        }
+        EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Broken", "/redfish/v1/Broken"}));
+        EXPECT_EQ(client->cache.size(), 2U);  // the entry point and the service root
+        // Every answer that arrived was logged before it was judged.
+        ASSERT_EQ(log->lines.size(), 4U);
+        EXPECT_EQ(log->lines[1].text.rfind("Response: " + std::to_string(c.status) + " ", 0), 0U);
+    }
+}
+
+TEST_F(client_test, transport_errors_pass_to_the_caller) {
+    auto client = make_client();
+    transport->fail("/redfish/v1/Slow", mm::libresthelper::exceptions::request_timeout("Timeout was reached"));
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/Slow"}),
+                 mm::libresthelper::exceptions::request_timeout);
+    EXPECT_EQ(log->texts(), (strings{"Requesting: /redfish/v1/Slow"}));
+}
+
+TEST_F(client_test, the_entry_point_needs_v1) {
+    transport->json("/redfish", R"({"v2": "/redfish/v2/"})");
+    EXPECT_THROW((rf::redfish_rest_client{transport, log}), mm::libparser::exceptions::empty_result);
+    EXPECT_EQ(transport->requested, (strings{"/redfish"}));
+}
+
+TEST_F(client_test, named_services_follow_the_members_link) {
+    transport->json("/redfish/v1/Systems/1", R"({"Storage": {"@odata.id": "/redfish/v1/Systems/1/Storage"},
+        "SimpleStorage": {}, "Volumes": {"Name": "no link"}})");
+    transport->json("/redfish/v1/Systems/1/Storage", R"({"Name": "Storage collection"})");
+    auto client = make_client();
+    const auto system = client->get_resource_entry(std::string{"/redfish/v1/Systems/1"});
+    const auto storage = client->get_storage_of(system);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(storage->get_value_string("Name"), "Storage collection");
+    EXPECT_EQ(client->get_simple_storage_of(system), nullptr);  // an empty member is absent
+    EXPECT_EQ(client->get_service_of("Missing", system), nullptr);
+    EXPECT_EQ(client->get_service_of("Storage", nullptr), nullptr);
+    EXPECT_THROW(client->get_volumes_of(system), mm::libparser::exceptions::empty_result);
+    ASSERT_NE(client->get_systems_service(), nullptr);
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1", "/redfish/v1/Systems/1/Storage", "/redfish/v1/Systems"}));
+}
+
+TEST_F(client_test, systems_and_thermal_are_never_null) {
+    transport->json("/redfish/v1/", R"({"Name": "Root without systems"})");
+    transport->json("/redfish/v1/Chassis/1", R"({"Id": "1"})");
+    transport->json("/redfish/v1/Chassis/2", R"({"Thermal": {"@odata.id": "/redfish/v1/Chassis/1/Power#/Missing"}})");
+    auto client = make_client();
+    try {
+        client->get_systems_service();
+        ADD_FAILURE() << "nothing raised";
+    } catch (const rf::exceptions::service_not_found_in& e) {
+        EXPECT_STREQ(e.what(), "No 'Systems' service found in Redfish root service.");
+    }
+    try {
+        client->get_thermal_of(client->get_resource_entry(std::string{"/redfish/v1/Chassis/1"}));
+        ADD_FAILURE() << "nothing raised";
+    } catch (const rf::exceptions::service_not_found_in& e) {
+        EXPECT_STREQ(e.what(), "No 'Thermal' service found in Redfish chassis.");
+    }
+    // A link whose fragment names nothing is as good as no link.
+    EXPECT_THROW(client->get_thermal_of(client->get_resource_entry(std::string{"/redfish/v1/Chassis/2"})),
+                 rf::exceptions::service_not_found_in);
+}
+
+TEST_F(client_test, links_name_the_first_chassis) {
+    transport->json("/redfish/v1/Systems/1", R"({"Links": {"Chassis": [{"@odata.id": "/redfish/v1/Chassis/1"},
+        {"@odata.id": "/redfish/v1/Chassis/2"}]}})");
+    transport->json("/redfish/v1/Systems/2", R"({"Links": {"Chassis": []}})");
+    transport->json("/redfish/v1/Systems/3", R"({"Id": "3"})");
+    transport->json("/redfish/v1/Chassis/1", R"({"Id": "C1"})");
+    auto client = make_client();
+    const auto chassis = client->get_chassis_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/1"}));
+    ASSERT_NE(chassis, nullptr);
+    EXPECT_EQ(chassis->get_value_string("Id"), "C1");
+    EXPECT_EQ(client->get_chassis_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/2"})), nullptr);
+    EXPECT_EQ(client->get_chassis_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/3"})), nullptr);
+    EXPECT_EQ(client->get_links_of(nullptr), nullptr);
+    EXPECT_EQ(transport->requested,
+              (strings{"/redfish/v1/Systems/1", "/redfish/v1/Chassis/1", "/redfish/v1/Systems/2", "/redfish/v1/Systems/3"}));
+}
+
+class linked_resources_test : public client_test {
+protected:
+    linked_resources_test() {
+        transport->json("/redfish/v1/Systems/1", R"({"Links": {
+            "CooledBy": [{"@odata.id": "/redfish/v1/Fans/1"}, {"@odata.id": "/redfish/v1/Fans/2"},
+                         {"@odata.id": "/redfish/v1/Fans/3"}],
+            "PoweredBy": [{"@odata.id": "/redfish/v1/Chassis/1/Power#/PowerSupplies/0"},
+                          {"@odata.id": "/redfish/v1/Chassis/1/Power#/PowerSupplies/7"},
+                          {"@odata.id": "/redfish/v1/Chassis/1/Power#/Missing"},
+                          {"@odata.id": "/redfish/v1/Chassis/1/Power#/PowerSupplies/1"}],
+            "PCIeDevices": {"@odata.id": "/redfish/v1/Devices"}}})");
+        transport->json("/redfish/v1/Fans/1", R"({"Name": "Fan1"})");
+        transport->reply("/redfish/v1/Fans/2", 404, "{}");
+        transport->json("/redfish/v1/Fans/3", R"({"Name": "Fan3"})");
+    }
+
+    static strings names(const rf::redfish_rest_client::documents& documents) {
+        strings result;
+        for (const auto& d : documents) {
+            result.push_back(d->get_value_string("Name"));
+        }
+        return result;
+    }
+};
+
+TEST_F(linked_resources_test, a_failing_entry_is_recorded_and_skipped_or_ends_the_call) {
+    auto client = make_client();
+    const auto system = client->get_resource_entry(std::string{"/redfish/v1/Systems/1"});
+    std::vector<std::exception_ptr> errors;
+    EXPECT_EQ(names(client->get_linked_resources(system, "CooledBy", false, &errors)), (strings{"Fan1", "Fan3"}));
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_THROW(std::rethrow_exception(errors.front()), mm::libresthelper::exceptions::not_found);
+
+    errors.clear();
+    EXPECT_THROW(client->get_linked_resources(system, "CooledBy", true, &errors),
+                 mm::libresthelper::exceptions::not_found);
+    EXPECT_EQ(errors.size(), 1U);
+    EXPECT_THROW(client->get_cooledby_of(system), mm::libresthelper::exceptions::not_found);
+    // Fans 1 and 3 came from the cache; fan 2 was asked for on every call.
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1", "/redfish/v1/Fans/1", "/redfish/v1/Fans/2",
+                                             "/redfish/v1/Fans/3", "/redfish/v1/Fans/2", "/redfish/v1/Fans/2"}));
+}
+
+TEST_F(linked_resources_test, entries_resolving_to_nothing_are_dropped) {
+    auto client = make_client();
+    const auto system = client->get_resource_entry(std::string{"/redfish/v1/Systems/1"});
+    std::vector<std::exception_ptr> errors;
+    const auto supplies = client->get_linked_resources(system, "PoweredBy", false, &errors);
+    EXPECT_EQ(names(supplies), (strings{"PSU0", "PSU1"}));
+    ASSERT_EQ(errors.size(), 1U);  // the index beyond the array
+    EXPECT_THROW(std::rethrow_exception(errors.front()), mm::libjsonparser::exceptions::query_error);
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1", "/redfish/v1/Chassis/1/Power"}));
+}
+
+TEST_F(linked_resources_test, missing_lists_give_nothing_and_wrong_shapes_raise_before_any_fetch) {
+    auto client = make_client();
+    const auto system = client->get_resource_entry(std::string{"/redfish/v1/Systems/1"});
+    EXPECT_TRUE(client->get_linked_resources(system, "Drives", true, nullptr).empty());
+    EXPECT_TRUE(client->get_linked_resources(client->service_root, "CooledBy", true, nullptr).empty());
+    EXPECT_THROW(client->get_pcie_devices_of(system), mm::libparser::exceptions::unexpected_type_error);
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1"}));
+}
+
+class drives_test : public client_test {
+protected:
+    drives_test() {
+        transport->json("/redfish/v1/Systems/1", R"({
+            "Storage": {"@odata.id": "/redfish/v1/Systems/1/Storage"},
+            "SimpleStorage": {"@odata.id": "/redfish/v1/Systems/1/SimpleStorage"}})");
+        transport->json("/redfish/v1/Systems/1/Storage", R"({"Members": [
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1"},
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1#/Missing"}]})");
+        transport->json("/redfish/v1/Systems/1/Storage/1", R"({"Drives": [
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.0"},
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.4"},
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.5/"},
+            {"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.0#/Missing"}]})");
+        transport->json("/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.0", R"({"Name": "Drive 0"})");
+        transport->reply("/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.4", 404, "{}");
+        transport->fail("/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.5/",
+                        mm::libresthelper::exceptions::request_timeout("Operation timed out"));
+        transport->json("/redfish/v1/Systems/1/SimpleStorage", R"({"Members": [
+            {"@odata.id": "/redfish/v1/Systems/1/SimpleStorage/1"}]})");
+        transport->json("/redfish/v1/Systems/1/SimpleStorage/1",
+                        R"({"Devices": [{"Name": "Simple 0"}, {"Name": "Simple 1"}]})");
+    }
+};
+
+TEST_F(drives_test, drives_of_storage_then_simple_storage_with_substitutes_for_failed_requests) {
+    auto client = make_client();
+    const auto drives = client->get_all_drives_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/1"}));
+    ASSERT_EQ(drives.size(), 5U);
+    const auto label = [](const auto& drive) {
+        return drive->get_value_string_or("PhysicalLocation.PartLocation.ServiceLabel", "-");
+    };
+    EXPECT_EQ(drives[0]->get_value_string("Name"), "Drive 0");
+    EXPECT_EQ(label(drives[1]), "Disk.Bay.4");
+    EXPECT_EQ(drives[1]->str(), R"({"PhysicalLocation":{"PartLocation":{"ServiceLabel":"Disk.Bay.4"}}})");
+    // A link that ends in "/" leaves an empty last piece: the label is empty.
+    EXPECT_EQ(drives[2]->str(), R"({"PhysicalLocation":{"PartLocation":{"ServiceLabel":""}}})");
+    EXPECT_EQ(drives[3]->get_value_string("Name"), "Simple 0");
+    EXPECT_EQ(drives[4]->get_value_string("Name"), "Simple 1");
+    EXPECT_EQ(transport->requested,
+              (strings{"/redfish/v1/Systems/1", "/redfish/v1/Systems/1/Storage", "/redfish/v1/Systems/1/Storage/1",
+                       "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.0",
+                       "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.4",
+                       "/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.5/", "/redfish/v1/Systems/1/SimpleStorage",
+                       "/redfish/v1/Systems/1/SimpleStorage/1"}));
+}
+
+TEST_F(drives_test, a_drive_that_cannot_be_reached_ends_the_call) {
+    transport->fail("/redfish/v1/Systems/1/Storage/1/Drives/Disk.Bay.4",
+                    mm::libresthelper::exceptions::connection_failed("Connection refused"));
+    auto client = make_client();
+    EXPECT_THROW(client->get_all_drives_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/1"})),
+                 mm::libresthelper::exceptions::connection_failed);
+}
+
+TEST_F(drives_test, a_label_with_json_syntax_stays_a_text) {
+    transport->json("/redfish/v1/Systems/1/Storage/1",
+                    R"({"Drives": [{"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/x\"},\"y"}]})");
+    transport->reply("/redfish/v1/Systems/1/Storage/1/Drives/x\"},\"y", 404, "{}");
+    transport->json("/redfish/v1/Systems/1", R"({"Storage": {"@odata.id": "/redfish/v1/Systems/1/Storage"}})");
+    auto client = make_client();
+    const auto drives = client->get_all_drives_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/1"}));
+    ASSERT_EQ(drives.size(), 1U);
+    EXPECT_EQ(drives[0]->get_value_string("PhysicalLocation.PartLocation.ServiceLabel"), "x\"},\"y");
+}
+
+TEST_F(drives_test, a_system_without_storage_has_no_drives) {
+    auto client = make_client();
+    EXPECT_TRUE(client->get_all_drives_of(client->service_root).empty());
+    EXPECT_TRUE(transport->requested.empty());
+}
+
+}  // namespace
