@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libzorihelper/kind_singleselection.hpp>
 #include <libzorihelper/log_registration.hpp>
 #include <libzorihelper/scan_response_codes.hpp>
 #include <libzorihelper/sensor_interface.hpp>

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "../support/test_classes.hpp"
+
+namespace tarvolin::monitoring_modules {
+
+// The test module library builds the module of test classes.
+using module_class = road_test::test_module;
+
+}  // namespace tarvolin::monitoring_modules
