@@ -231,6 +231,127 @@ slist& operator<<(slist& list, const rest_headers& headers) {
 
 }  // namespace detail
 
+namespace {
+
+void set_transfer_options(CURL* h, const settings& rest_settings, const std::string& request_url) {
+    curl_easy_setopt(h, CURLOPT_URL, request_url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT);
+    const long timeout = to_curl_milliseconds(rest_settings.timeout);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, -1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, rest_settings.verify_tls ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, rest_settings.verify_tls ? 2L : 0L);
+}
+
+// The settings' provider, or one for this request from the URL's user information.
+std::shared_ptr<authentication_provider_interface> authentication_for(const settings& rest_settings,
+                                                                      const url_parser& url) {
+    if (url.user.empty()) {
+        return rest_settings.authentication;
+    }
+    if (rest_settings.authentication) {
+        throw exceptions::multiple_authentication_methods();
+    }
+    return std::make_shared<basic_authentication_provider>(url.user, url.password);
+}
+
+// Authorization first, then the settings' and the request's headers, then a form
+// Content-Type for a POST that has none.
+void add_header_lines(detail::slist& lines, authentication_provider_interface* authentication,
+                      const std::string& request_url, const settings& rest_settings, const rest_request& request) {
+    if (authentication != nullptr) {
+        const auto header = authentication->create_authorization_header(url_encoded_string(request_url, true));
+        try {
+            lines << header;
+        } catch (const std::logic_error&) {
+            throw exceptions::add_header_failed(header.first);
+        }
+    }
+    lines << rest_settings.headers << request.headers;
+    if (request.method == request_method::post && !lines.contains("Content-Type", true)) {
+        lines << rest_headers(std::unordered_map<std::string, std::string>{
+            default_headers::content_type_application_x_www_form_urlencoded});
+    }
+}
+
+// The settings' cookies with the request's replacing those of the same name.
+rest_cookies cookies_to_send(const settings& rest_settings, const rest_request& request) {
+    rest_cookies cookies = rest_settings.cookies;
+    for (const auto& [name, value] : request.cookies) {
+        cookies[name] = value;
+    }
+    for (const auto& [name, value] : cookies) {
+        if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
+            throw exceptions::add_header_failed("Cookie");
+        }
+    }
+    return cookies;
+}
+
+// body must outlive the transfer: libcurl does not copy it.
+void set_method(CURL* h, request_method method, const std::string& body) {
+    switch (method) {
+        case request_method::get:
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            break;
+        case request_method::head:
+            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+            break;
+        case request_method::post:
+            curl_easy_setopt(h, CURLOPT_POST, 1L);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+            break;
+    }
+}
+
+// Runs the transfer, again at once after a TLS connect error up to MAX_ATTEMPTS, and turns
+// every other failure into its REST exception. shown_url is the URL without user information;
+// user_info is cut from libcurl's error text, should a URL ever reach it.
+void perform_with_retries(detail::curl& curl, const std::string& shown_url, const std::string& user_info) {
+    for (int attempt = 1;; ++attempt) {
+        const CURLcode code = curl.perform();
+        if (code == CURLE_OK) {
+            return;
+        }
+        const auto error = remove_all(curl.error_text(), user_info);
+        switch (code) {
+            case CURLE_URL_MALFORMAT:
+                throw exceptions::invalid_url(shown_url);
+            case CURLE_COULDNT_RESOLVE_HOST:
+            case CURLE_COULDNT_CONNECT:
+                throw exceptions::connection_failed(error);
+            case CURLE_RECV_ERROR: {
+                long connect_code = 0;
+                curl_easy_getinfo(curl.get(), CURLINFO_HTTP_CONNECTCODE, &connect_code);
+                if (connect_code == PROXY_AUTHENTICATION_REQUIRED || connect_code == UNAUTHORIZED) {
+                    throw exceptions::connection_failed_with_proxy_auth();
+                }
+                break;
+            }
+            case CURLE_COULDNT_RESOLVE_PROXY:
+                throw exceptions::connection_failed_with_proxy(error);
+            case CURLE_SSL_CONNECT_ERROR:
+                if (attempt < MAX_ATTEMPTS) {
+                    continue;
+                }
+                break;
+            case CURLE_OPERATION_TIMEDOUT:
+                throw exceptions::request_timeout(error);
+            default:
+                break;
+        }
+        throw exceptions::request_failed(std::to_string(curl.last_response_code()), curl.last_response_code_text(),
+                                         error);
+    }
+}
+
+}  // namespace
+
 impl_curl::impl_curl(settings rest_settings)
     : rest_interface(std::move(rest_settings)), curl(std::make_unique<detail::curl>()) {}
 
@@ -249,111 +370,25 @@ rest_response impl_curl::get_response(const rest_request& request) {
     if (has_line_break_or_nul(request_url)) {
         throw exceptions::invalid_url(shown_url);
     }
-    curl_easy_setopt(h, CURLOPT_URL, request_url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    set_transfer_options(h, rest_settings, request_url);
     curl->set_proxy(rest_settings.proxy, rest_settings.verify_tls);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, USER_AGENT);
-    const long timeout = to_curl_milliseconds(rest_settings.timeout);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, -1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, rest_settings.verify_tls ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, rest_settings.verify_tls ? 2L : 0L);
 
-    auto authentication = rest_settings.authentication;
-    if (!url.user.empty()) {
-        if (authentication) {
-            throw exceptions::multiple_authentication_methods();
-        }
-        authentication = std::make_shared<basic_authentication_provider>(url.user, url.password);
-    }
-
+    const auto authentication = authentication_for(rest_settings, url);
     detail::slist header_lines;
-    if (authentication) {
-        const auto header = authentication->create_authorization_header(url_encoded_string(request_url, true));
-        try {
-            header_lines << header;
-        } catch (const std::logic_error&) {
-            throw exceptions::add_header_failed(header.first);
-        }
-    }
-    header_lines << rest_settings.headers << request.headers;
-    if (request.method == request_method::post && !header_lines.contains("Content-Type", true)) {
-        header_lines << rest_headers(std::unordered_map<std::string, std::string>{
-                            default_headers::content_type_application_x_www_form_urlencoded});
-    }
+    add_header_lines(header_lines, authentication.get(), request_url, rest_settings, request);
     curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get());
 
-    rest_cookies sent_cookies = rest_settings.cookies;
-    for (const auto& [name, value] : request.cookies) {
-        sent_cookies[name] = value;
-    }
-    for (const auto& [name, value] : sent_cookies) {
-        if (has_line_break_or_nul(name) || has_line_break_or_nul(value)) {
-            throw exceptions::add_header_failed("Cookie");
-        }
-    }
+    auto sent_cookies = cookies_to_send(rest_settings, request);
     const auto cookie_header = sent_cookies.str();
     if (!cookie_header.empty()) {
         curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
     }
 
     const std::string body = request.body;
-    switch (request.method) {
-        case request_method::get:
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-            break;
-        case request_method::head:
-            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-            break;
-        case request_method::post:
-            curl_easy_setopt(h, CURLOPT_POST, 1L);
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-            break;
-    }
+    set_method(h, request.method, body);
 
-    // libcurl does not print credentials as a rule; should a URL reach its error text, its
-    // user information does not.
-    const std::string user_info = url.user.empty() ? std::string() : url.user + ":" + url.password + "@";
-    for (int attempt = 1;; ++attempt) {
-        const CURLcode code = curl->perform();
-        if (code == CURLE_OK) {
-            break;
-        }
-        const auto error = remove_all(curl->error_text(), user_info);
-        switch (code) {
-            case CURLE_URL_MALFORMAT:
-                throw exceptions::invalid_url(shown_url);
-            case CURLE_COULDNT_RESOLVE_HOST:
-            case CURLE_COULDNT_CONNECT:
-                throw exceptions::connection_failed(error);
-            case CURLE_RECV_ERROR: {
-                long connect_code = 0;
-                curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connect_code);
-                if (connect_code == PROXY_AUTHENTICATION_REQUIRED || connect_code == UNAUTHORIZED) {
-                    throw exceptions::connection_failed_with_proxy_auth();
-                }
-                break;
-            }
-            case CURLE_COULDNT_RESOLVE_PROXY:
-                throw exceptions::connection_failed_with_proxy(error);
-            case CURLE_SSL_CONNECT_ERROR:
-                if (attempt < MAX_ATTEMPTS) {
-                    continue;
-                }
-                break;
-            case CURLE_OPERATION_TIMEDOUT:
-                throw exceptions::request_timeout(error);
-            default:
-                break;
-        }
-        throw exceptions::request_failed(std::to_string(curl->last_response_code()), curl->last_response_code_text(),
-                                         error);
-    }
+    perform_with_retries(*curl, shown_url, url.user.empty() ? std::string() : url.user + ":" + url.password + "@");
 
     auto cookies = std::move(sent_cookies);
     for (auto& [name, value] : curl->cookies()) {
