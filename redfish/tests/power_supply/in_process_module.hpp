@@ -1,0 +1,107 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <libresthelper/rest_interface.hpp>
+#include <libzorihelper/log_registration.hpp>
+#include <libzorihelper/message_service_interface.hpp>
+#include <libzorihelper/service_container.hpp>
+
+#include "../support/fake_transport.hpp"
+#include "../support/map_settings.hpp"
+
+namespace tarvolin::monitoring_modules::redfish::testing {
+
+// What the host would receive: every message as the JSON it serialises to, in sending order.
+// Log lines arrive as "log" messages through the same service, so their order against results
+// and channel announcements shows.
+class message_log final {
+public:
+    std::vector<nlohmann::json> of_type(const std::string& type) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& message : messages) {
+            if (message.value("type", "") == type) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+
+    // The texts of the log lines, optionally only those of one severity.
+    std::vector<std::string> log_texts(int severity = -1) const {
+        std::vector<std::string> texts;
+        for (const auto& line : of_type("log")) {
+            if (severity < 0 || line.at("severity").get<int>() == severity) {
+                texts.push_back(line.at("text").get<std::string>());
+            }
+        }
+        return texts;
+    }
+
+    std::vector<std::string> types() const {
+        std::vector<std::string> found;
+        for (const auto& message : messages) {
+            found.push_back(message.value("type", ""));
+        }
+        return found;
+    }
+
+    std::vector<nlohmann::json> messages;
+};
+
+// The module's container as InitializeModule leaves it, with the host replaced by a message log
+// and the libcurl transport by one fake transport shared by every client.
+class in_process_module final {
+public:
+    in_process_module() {
+        container->factories.add(std::function<std::unique_ptr<libzorihelper::messaging::message_service_interface>()>{
+            [sink = messages] { return std::make_unique<recording_service>(sink); }});
+        container->factories.add(std::function<std::unique_ptr<libresthelper::rest_interface>(libresthelper::settings)>{
+            [this](libresthelper::settings rest_settings) {
+                transport_settings.push_back(rest_settings);
+                return std::make_unique<forwarding_transport>(std::move(rest_settings), server);
+            }});
+        libzorihelper::module::register_runtime_log(container);
+        libzorihelper::module::register_sensor_log(container);
+    }
+
+    std::shared_ptr<libzorihelper::module::service_container> container =
+        std::make_shared<libzorihelper::module::service_container>();
+    std::shared_ptr<message_log> messages = std::make_shared<message_log>();
+    std::shared_ptr<fake_transport> server = std::make_shared<fake_transport>();
+    // The settings of every transport made, in order.
+    std::vector<libresthelper::settings> transport_settings;
+
+private:
+    class recording_service final : public libzorihelper::messaging::message_service_interface {
+    public:
+        explicit recording_service(std::shared_ptr<message_log> sink) : sink(std::move(sink)) {}
+
+        void send(const libzorihelper::messaging::serializable_interface& message) override {
+            sink->messages.push_back(nlohmann::json::parse(message.serialize()));
+        }
+
+    private:
+        std::shared_ptr<message_log> sink;
+    };
+
+    class forwarding_transport final : public libresthelper::rest_interface {
+    public:
+        forwarding_transport(libresthelper::settings rest_settings, std::shared_ptr<fake_transport> target)
+            : rest_interface(std::move(rest_settings)), target(std::move(target)) {}
+
+        libresthelper::rest_response get_response(const libresthelper::rest_request& request) override {
+            return target->get_response(request);
+        }
+
+    private:
+        std::shared_ptr<fake_transport> target;
+    };
+};
+
+}  // namespace tarvolin::monitoring_modules::redfish::testing
