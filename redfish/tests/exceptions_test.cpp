@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <libparser/exceptions.hpp>
+#include <libresthelper/exceptions.hpp>
+
 namespace rex = tarvolin::monitoring_modules::redfish::exceptions;
 namespace libi18n = tarvolin::monitoring_modules::libi18n;
 
@@ -59,11 +62,19 @@ TEST(redfish_exceptions, each_class_carries_its_own_key_and_arguments) {
     }
 }
 
-TEST(redfish_exceptions, each_class_is_caught_as_a_translatable_exception) {
+TEST(redfish_exceptions, each_class_is_caught_as_a_translatable_exception_and_by_no_other_family) {
     for (const auto& c : raise_cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(c.raise(), libi18n::i18n_exception);
         EXPECT_THROW(c.raise(), std::exception);
+        try {
+            c.raise();
+        } catch (const tarvolin::monitoring_modules::libparser::exceptions::exception&) {
+            ADD_FAILURE() << "caught as a parser error";
+        } catch (const tarvolin::monitoring_modules::libresthelper::exceptions::exception&) {
+            ADD_FAILURE() << "caught as a REST error";
+        } catch (const rex::exception&) {
+        }
     }
 }
 

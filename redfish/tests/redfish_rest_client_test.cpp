@@ -12,6 +12,7 @@
 #include <redfish/exceptions.hpp>
 
 #include "support/fake_transport.hpp"
+#include "support/raises.hpp"
 #include "support/recording_log.hpp"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 namespace mm = tarvolin::monitoring_modules;
 namespace rf = mm::redfish;
 using rf::testing::fake_transport;
+using rf::testing::raises;
 using rf::testing::recording_log;
 using strings = std::vector<std::string>;
 
@@ -121,11 +123,6 @@ TEST_F(client_test, a_path_the_url_parser_refuses_raises_invalid_url) {
     auto client = make_client();
     EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/a\\b"}), mm::libresthelper::exceptions::invalid_url);
     EXPECT_TRUE(transport->requested.empty());
-}
-
-template <typename Exception>
-std::function<void(const std::exception_ptr&)> raises() {
-    return [](const std::exception_ptr& error) { EXPECT_THROW(std::rethrow_exception(error), Exception); };
 }
 
 // What a refused answer raises, and that nothing of it is cached.
