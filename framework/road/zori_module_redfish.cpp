@@ -5,6 +5,9 @@
 #include <libzorihelper/module/sensor_registration.hpp>
 #include <libzorihelper/sensor_dispatcher.hpp>
 #include <redfish/module_information.hpp>
+#include <redfish/power_supply_metascan.hpp>
+#include <redfish/power_supply_sensor.hpp>
+#include <redfish/redfish_check.hpp>
 
 namespace tarvolin::monitoring_modules {
 
@@ -16,7 +19,9 @@ namespace {
 // a call by these names; a name whose class does not exist yet stays unregistered, so that its
 // calls are refused rather than answered by something else.
 void register_module_classes(libzorihelper::module::sensor_dispatcher& dispatcher) {
-    static_cast<void>(dispatcher);
+    dispatcher.register_sensor_as<redfish::power_supply_sensor>("power_supply_sensor");
+    dispatcher.register_meta_as<redfish::power_supply_metascan>("power_supply_metascan");
+    dispatcher.register_check_as<redfish::redfish_check>("redfish_check");
 }
 
 }  // namespace

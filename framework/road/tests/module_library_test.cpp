@@ -218,6 +218,42 @@ TEST(redfish_module_test, sends_the_module_information_document_byte_for_byte) {
     library.cleanup_module();
 }
 
+// A server that has no Redfish service: every call gets its answer without a real server.
+TEST(redfish_module_test, registered_kinds_answer_through_the_exports_and_unload_cleanly) {
+    test_peers::local_http_server server;
+    server.start();
+    const auto towards_server = [&](const std::string& kind) {
+        auto settings = module_harness::default_block(kind);
+        settings.set(module_harness::setting_keys::protocol, "http")
+            .set(module_harness::setting_keys::port, std::to_string(server.port()));
+        return settings.serialize();
+    };
+    module_library library(REDFISH_MODULE_PATH);
+    message_recorder recorder;
+    ASSERT_EQ(library.initialize_module(5, recorder.callback()), 0);
+
+    ASSERT_EQ(library.create_sensor_instance(1, towards_server("power_supply_sensor")), 0);
+    EXPECT_EQ(runtime_lines(recorder).back(), "### End   create_sensor_instance ###");
+    ASSERT_EQ(library.execute_sensor_scan(1), 0);
+    ASSERT_EQ(recorder.count_of_type("sensor_scan_result"), 1U);
+    EXPECT_EQ(recorder.first_of_type("sensor_scan_result")->json["response_code"], 3);
+
+    ASSERT_EQ(library.execute_check(2, towards_server("redfish_check")), 0);
+    ASSERT_EQ(recorder.count_of_type("check_result"), 1U);
+    EXPECT_EQ(recorder.first_of_type("check_result")->json["success"], false);
+
+    ASSERT_EQ(library.execute_meta_scan(1, 3, towards_server("power_supply_metascan")), 0);
+    ASSERT_EQ(recorder.count_of_type("meta_scan_result"), 1U);
+    EXPECT_EQ(recorder.first_of_type("meta_scan_result")->json["response_code"], 5);
+
+    // The sensor keeps its client and transport; unloading destroys them inside dlclose().
+    recorder.clear();
+    EXPECT_TRUE(library.unload());
+    const auto logs = recorder.of_type("log");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back().json["text"], "#################### Cleaning Up  ####################");
+}
+
 // Rows that need registered kinds, with the test classes behind the same exports.
 class test_module_exports_test : public ::testing::Test {
 protected:
