@@ -29,13 +29,15 @@ class sensor_base : public sensor_interface {
 public:
     using settings_type = Settings;
 
-    // Logs to the sensor log of its id when logging is enabled, to the null logger otherwise.
+    // Logs to a sensor log made for its id when logging is enabled, to the null logger otherwise
+    // (also when the sensor-log factory yields none). Without a sensor-log factory it throws
+    // factory_not_available before writing anything.
     explicit sensor_base(sensor_base_data<Settings> sensor_data)
         : data(std::move(sensor_data)), logger(liblog::null_logger::get_singleton()) {
         if (data.settings.logging == libzorihelper::settings::logging::enabled) {
             const auto& factory = data.container->factories.template get<module::sensor_log_factory>();
-            if (std::shared_ptr<liblog::log_interface> sensor_log = factory(data.sensor_id)) {
-                logger = std::move(sensor_log);
+            if (std::shared_ptr<liblog::log_interface> own_log = factory(data.sensor_id)) {
+                logger = std::move(own_log);
             }
         }
         sensor_log("#################### Initializing ####################");
