@@ -51,8 +51,8 @@ settings::setting_map settings_of(const std::string& power_path, const supply_va
 
 void power_supply_metascan::work() {
     libzorihelper::responses::meta_scan_result result{sensor_id(), request_id()};
-    const auto client =
-        create_redfish_rest_client(container, settings.host, settings.credentials_section, settings.proxy_section, logger);
+    const auto client = create_redfish_rest_client(container, settings.host, settings.credentials_section,
+                                                   settings.proxy_section, logger);
 
     const auto chassis_collection = client->get_service_of("Chassis", client->service_root);
     if (!chassis_collection) {
@@ -76,9 +76,9 @@ void power_supply_metascan::work() {
             runtime_log("  - " + supply.memberid + ": " + supply.manufacturer + " " + supply.model + " " + supply.name +
                         " (" + supply.serialnumber + ") = " + supply.state);
             if (supply.state == "Enabled") {
-                result.add_entry(
-                    libi18n::i18n_msg::create_untranslated("Power Supply: " + supply.name + " (" + supply.serialnumber + ")"),
-                    settings_of(power_path, supply));
+                result.add_entry(libi18n::i18n_msg::create_untranslated("Power Supply: " + supply.name + " (" +
+                                                                        supply.serialnumber + ")"),
+                                 settings_of(power_path, supply));
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <libparser/exceptions.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
@@ -77,7 +78,8 @@ std::optional<std::int64_t> output_load_of(std::int64_t output, std::int64_t cap
 
 class supply_scan final {
 public:
-    supply_scan(power_supply_sensor& sensor, const document& supply, libzorihelper::responses::sensor_scan_result& result)
+    supply_scan(power_supply_sensor& sensor, const document& supply,
+                libzorihelper::responses::sensor_scan_result& result)
         : sensor(sensor), supply(supply), result(result) {}
 
     void report_health() {

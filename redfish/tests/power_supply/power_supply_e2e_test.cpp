@@ -205,7 +205,8 @@ void walk_the_whole_road(const fs::path& tree) {
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& want = expected.entries[i];
-        SCOPED_TRACE(want.display + " " + want.settings.at("power_supply_metascan_section.power_supply_metascan_group.memberid"));
+        SCOPED_TRACE(want.display + " " +
+                     want.settings.at("power_supply_metascan_section.power_supply_metascan_group.memberid"));
         EXPECT_EQ(entries[i].at("display"), (json{{"transport", want.display}, {"text", want.display}}));
         const auto settings = entries[i].at("settings").get<std::map<std::string, std::string>>();
         EXPECT_EQ(settings, want.settings);
@@ -225,7 +226,8 @@ void walk_the_whole_road(const fs::path& tree) {
         EXPECT_EQ(result.at("message"), (json{{"transport", "OK"}, {"text", "OK"}}));
         EXPECT_EQ(values_of(result), values);
         EXPECT_EQ(of_type(module.last, "dynamic_channel").size(), values.size() - 1);
-        EXPECT_THAT(log_lines(module.last, "sensor"), Contains("Power Supply Health: " + HEALTH_DISPLAY.at(values.at(0))));
+        EXPECT_THAT(log_lines(module.last, "sensor"),
+                    Contains("Power Supply Health: " + HEALTH_DISPLAY.at(values.at(0))));
 
         result = module.scan(sensor_id);
         EXPECT_EQ(module.requested(), (strings{power_path}));

@@ -122,7 +122,8 @@ TEST_F(power_supply_metascan_test, lists_the_enabled_supplies_with_their_setting
                                                             {key("serialnumber"), "SN1"}}));
     EXPECT_EQ(module.server->requested, (strings{"/redfish", "/redfish/v1/", "/redfish/v1/Chassis",
                                                  "/redfish/v1/Chassis/1", "/redfish/v1/Chassis/1/Power"}));
-    EXPECT_THAT(scan_lines(), ElementsAre("Initialize: power_supply_metascan version is: 0.79.0.15989", "Found Chassis:",
+    EXPECT_THAT(scan_lines(), ElementsAre("Initialize: power_supply_metascan version is: 0.79.0.15989",
+                                          "Found Chassis:",
                                           "  - 0: Acme M800 PSU 1 (SN1) = Enabled",
                                           "  - 1: Acme M800 PSU 2 (SN2) = StandbySpare"));
     EXPECT_EQ(module.messages->log_texts(7).size(), module.messages->log_texts().size());
@@ -134,7 +135,8 @@ TEST_F(power_supply_metascan_test, missing_texts_show_as_not_available) {
     module.server->json("/redfish/v1/Chassis/1/Power",
                         power("/redfish/v1/Chassis/1/Power",
                               R"([{"MemberId": "4", "Model": ["only one"], "Status": {"State": "Enabled"}},
-                                  {"MemberId": 5, "Name": null, "Manufacturer": {"a": 1}, "Status": {"State": null}}])"));
+                                  {"MemberId": 5, "Name": null, "Manufacturer": {"a": 1},
+                                   "Status": {"State": null}}])"));
     const auto result = run();
     EXPECT_THAT(displays(result), ElementsAre("Power Supply: n/a (n/a)"));
     const auto& settings = result.at("entries")[0].at("settings");
@@ -213,22 +215,26 @@ TEST_F(power_supply_metascan_test, a_failure_anywhere_drops_every_entry) {
         std::string body;
         mm::libi18n::i18n_msg message;
     };
-    const auto empty = [](const char* query) { return mm::libparser::i18n_strings::libparser_error_empty_result(query); };
+    const auto empty = [](const char* query) {
+        return mm::libparser::i18n_strings::libparser_error_empty_result(query);
+    };
     const std::vector<failure_case> cases{
         {"a supply without MemberId in the last chassis", "/redfish/v1/Chassis/2/Power",
          power("/redfish/v1/Chassis/2/Power", R"([{"Name": "x", "Status": {"State": "Enabled"}}])"), empty("MemberId")},
         {"a supply without Status", "/redfish/v1/Chassis/2/Power",
          power("/redfish/v1/Chassis/2/Power", R"([{"MemberId": "0"}])"), empty("Status.State")},
         {"a supply with an empty State", "/redfish/v1/Chassis/2/Power",
-         power("/redfish/v1/Chassis/2/Power", R"([{"MemberId": "0", "Status": {"State": ""}}])"), empty("Status.State")},
+         power("/redfish/v1/Chassis/2/Power", R"([{"MemberId": "0", "Status": {"State": ""}}])"),
+         empty("Status.State")},
         {"a Power resource without @odata.id", "/redfish/v1/Chassis/2/Power", R"({"PowerSupplies": []})",
          empty("@odata\\.id")},
         {"a Power member without @odata.id", "/redfish/v1/Chassis/2", R"({"Power": {"Name": "x"}})",
          empty("@odata\\.id")},
-        {"a chassis entry without @odata.id", "/redfish/v1/Chassis", R"({"Members": [{"@odata.id": "/redfish/v1/Chassis/1"},
-         {"Name": "x"}]})", empty("@odata\\.id")},
+        {"a chassis entry without @odata.id", "/redfish/v1/Chassis",
+         R"({"Members": [{"@odata.id": "/redfish/v1/Chassis/1"}, {"Name": "x"}]})", empty("@odata\\.id")},
         {"a name with two values", "/redfish/v1/Chassis/2/Power",
-         power("/redfish/v1/Chassis/2/Power", R"([{"MemberId": "0", "Name": ["a", "b"], "Status": {"State": "Enabled"}}])"),
+         power("/redfish/v1/Chassis/2/Power",
+               R"([{"MemberId": "0", "Name": ["a", "b"], "Status": {"State": "Enabled"}}])"),
          mm::libjsonparser::i18n_strings::libjsonparser_error_unexpected_array("Name")},
         {"a chassis answered with 404", "/redfish/v1/Chassis/2", "",
          mm::libresthelper::i18n_strings::libresthelper_error_not_found()},
@@ -237,7 +243,8 @@ TEST_F(power_supply_metascan_test, a_failure_anywhere_drops_every_entry) {
         SCOPED_TRACE(c.name);
         module.server = std::make_shared<rf::testing::fake_transport>();
         module.server->json("/redfish/v1/", ROOT);
-        module.server->json("/redfish/v1/Chassis", chassis_collection({"/redfish/v1/Chassis/1", "/redfish/v1/Chassis/2"}));
+        module.server->json("/redfish/v1/Chassis",
+                            chassis_collection({"/redfish/v1/Chassis/1", "/redfish/v1/Chassis/2"}));
         module.server->json("/redfish/v1/Chassis/1", chassis_with_power("/redfish/v1/Chassis/1/Power"));
         module.server->json("/redfish/v1/Chassis/1/Power", power("/redfish/v1/Chassis/1/Power", TWO_SUPPLIES));
         module.server->json("/redfish/v1/Chassis/2", chassis_with_power("/redfish/v1/Chassis/2/Power"));
@@ -262,7 +269,8 @@ TEST_F(power_supply_metascan_test, supplies_that_are_no_array_of_objects_fail) {
     module.server->json("/redfish/v1/Chassis/1/Power", power("/redfish/v1/Chassis/1/Power", R"(["a"])"));
     const auto result = run();
     EXPECT_EQ(result.at("response_code"), 5);
-    EXPECT_THAT(result.at("message").at("transport").get<std::string>(), StartsWith("#:libparser.error.unexpected_type["));
+    EXPECT_THAT(result.at("message").at("transport").get<std::string>(),
+                StartsWith("#:libparser.error.unexpected_type["));
 }
 
 TEST_F(power_supply_metascan_test, each_run_builds_its_own_client) {

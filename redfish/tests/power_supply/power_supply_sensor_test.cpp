@@ -278,7 +278,8 @@ TEST_F(power_supply_sensor_test, health_follows_state_rollup_and_health_in_that_
         {"no status at all", "", 3,
          {"The queried field \"Status.HealthRollup\" is empty: ", "The queried field \"Status.Health\" is empty: "}},
     };
-    const std::map<std::int64_t, std::string> display{{0, "Critical"}, {1, "Warning"}, {2, "OK"}, {3, "Offline / Absent"}};
+    const std::map<std::int64_t, std::string> display{
+        {0, "Critical"}, {1, "Warning"}, {2, "OK"}, {3, "Offline / Absent"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve_supply(R"({"MemberId": "0", "LineInputVoltage": 120)" +

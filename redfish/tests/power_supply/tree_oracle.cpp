@@ -243,7 +243,8 @@ std::map<int, std::int64_t> tree_oracle::power_supply_values(const json& supply)
     }
     const auto capacity = integer_of(supply, "PowerCapacityWatts");
     if (values.contains(4) && capacity && *capacity >= 1) {
-        values[5] = static_cast<std::int64_t>((static_cast<double>(values[4]) * 100.0) / static_cast<double>(*capacity));
+        const double load = (static_cast<double>(values[4]) * 100.0) / static_cast<double>(*capacity);
+        values[5] = static_cast<std::int64_t>(load);
     }
     return values;
 }
