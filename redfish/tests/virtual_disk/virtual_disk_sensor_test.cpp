@@ -273,9 +273,8 @@ TEST_F(virtual_disk_sensor_test, drives_are_counted_by_health_and_every_drive_no
     serve_drive(drive(3, std::nullopt, std::nullopt));
     const auto result = scan_once();
     EXPECT_EQ(drive_values(result), drive_counts(0, 1, 1, 2));
-    EXPECT_EQ(result.at("message"),
-              message(failure_text(1, "Warning") + " " + failure_text(2, "Offline / Absent") + " " +
-                      failure_text(3, "Offline / Absent")));
+    EXPECT_EQ(result.at("message"), message(failure_text(1, "Warning") + " " + failure_text(2, "Offline / Absent") +
+                                            " " + failure_text(3, "Offline / Absent")));
     EXPECT_EQ(result.at("response_code"), 0);
     // The drive without "Status.Health" is logged; the absent one is not even read.
     const auto errors = module.messages->log_texts(3);
@@ -334,9 +333,8 @@ TEST_F(virtual_disk_sensor_test, a_drive_answered_with_an_http_error_counts_offl
             failures.push_back(line);
         }
     }
-    EXPECT_THAT(failures,
-                ElementsAre("Request failed: " + mm::libresthelper::i18n_strings::libresthelper_error_not_found()
-                                                     .english_text));
+    EXPECT_THAT(failures, ElementsAre("Request failed: " +
+                                      mm::libresthelper::i18n_strings::libresthelper_error_not_found().english_text));
     EXPECT_EQ(module.server->requested.back(), drive_path(2));
 }
 
@@ -364,8 +362,7 @@ TEST_F(virtual_disk_sensor_test, a_drive_failing_otherwise_ends_the_scan_after_a
              server.fail(drive_path(0), mm::libresthelper::exceptions::connection_failed("reset"));
          },
          "libresthelper.error.connection_failed"},
-        {"body that is not JSON",
-         [](rf::testing::fake_transport& server) { server.json(drive_path(0), "<html>"); },
+        {"body that is not JSON", [](rf::testing::fake_transport& server) { server.json(drive_path(0), "<html>"); },
          "libjsonparser.error.parse"},
     };
     for (const auto& c : cases) {
@@ -418,10 +415,7 @@ TEST_F(virtual_disk_sensor_test, the_volume_health_comes_from_the_rollup_then_th
     };
     const std::vector<health_case> cases{
         {"rollup decides", {{"HealthRollup", "Critical"}, {"Health", "OK"}}, 0, {}},
-        {"health when no rollup",
-         {{"Health", "Warning"}},
-         1,
-         {"The queried field \"Status.HealthRollup\" is empty: "}},
+        {"health when no rollup", {{"Health", "Warning"}}, 1, {"The queried field \"Status.HealthRollup\" is empty: "}},
         {"neither",
          json::object(),
          3,
@@ -444,8 +438,8 @@ TEST_F(virtual_disk_sensor_test, the_volume_health_comes_from_the_rollup_then_th
             EXPECT_THAT(errors[i], StartsWith(c.error_lines[i]));
         }
         EXPECT_EQ(reading_lines().front(),
-                  "Virtual Disk Health: " + rf::lookups::lookup_health{rf::lookups::lookup_health::values(c.expected)}
-                                                .display());
+                  "Virtual Disk Health: " +
+                      rf::lookups::lookup_health{rf::lookups::lookup_health::values(c.expected)}.display());
         EXPECT_EQ(result.at("message"), message("OK"));
     }
 }
@@ -457,14 +451,10 @@ TEST_F(virtual_disk_sensor_test, the_capacity_is_reported_in_bytes_and_missing_o
         std::int64_t expected;
     };
     const std::vector<capacity_case> cases{
-        {"missing", std::nullopt, 0},
-        {"null", json(nullptr), 0},
-        {"fraction", json(1.5), 0},
-        {"object", json::object(), 0},
-        {"boolean", json(true), 0},
-        {"bytes", json(512), 512},
-        {"decimal text", json("512"), 512},
-        {"largest", json(INT64_MAX), INT64_MAX},
+        {"missing", std::nullopt, 0},       {"null", json(nullptr), 0},
+        {"fraction", json(1.5), 0},         {"object", json::object(), 0},
+        {"boolean", json(true), 0},         {"bytes", json(512), 512},
+        {"decimal text", json("512"), 512}, {"largest", json(INT64_MAX), INT64_MAX},
         {"negative", json(-5), -5},
     };
     for (const auto& c : cases) {
@@ -532,7 +522,8 @@ TEST_F(virtual_disk_sensor_test, a_changed_uuid_ends_the_scan_with_both_uuids) {
         }
         EXPECT_EQ(result.at("response_code"), 3);
         const auto expected = rf::i18n_strings::error_uuid_changed(c.stored, c.found.value_or(""));
-        EXPECT_EQ(result.at("message"), (json{{"transport", expected.transport_form}, {"text", expected.english_text}}));
+        EXPECT_EQ(result.at("message"),
+                  (json{{"transport", expected.transport_form}, {"text", expected.english_text}}));
         // The volume is not read once the system is not the one watched.
         EXPECT_EQ(module.server->requested.back(), SYSTEM_PATH);
     }
@@ -570,7 +561,8 @@ TEST_F(virtual_disk_sensor_test, a_health_member_of_the_wrong_type_ends_the_scan
     serve_volume();
     auto result = scan_once();
     EXPECT_EQ(result.at("response_code"), 3);
-    EXPECT_THAT(result.at("message").at("transport").get<std::string>(), StartsWith("#:libparser.error.unexpected_type"));
+    EXPECT_THAT(result.at("message").at("transport").get<std::string>(),
+                StartsWith("#:libparser.error.unexpected_type"));
 
     volume["Status"] = {{"HealthRollup", "OK"}};
     serve_volume();
