@@ -8,17 +8,22 @@
 #include <redfish/power_supply_metascan.hpp>
 #include <redfish/power_supply_sensor.hpp>
 #include <redfish/redfish_check.hpp>
+#include <redfish/system_health_metascan.hpp>
+#include <redfish/system_health_sensor.hpp>
+#include <redfish/virtual_disk_metascan.hpp>
+#include <redfish/virtual_disk_sensor.hpp>
 
 namespace tarvolin::monitoring_modules {
 
 namespace {
 
-// Every name the module-information document declares, with its class, in this order:
-// system_health_sensor, system_health_metascan, virtual_disk_sensor, virtual_disk_metascan,
-// power_supply_sensor, power_supply_metascan, redfish_check. The dispatcher finds the work for
-// a call by these names; a name whose class does not exist yet stays unregistered, so that its
-// calls are refused rather than answered by something else.
+// Every sensor kind, meta-scan and check that the module-information document declares, under
+// the document's name, with its class; the dispatcher finds the work for a call by these names.
 void register_module_classes(libzorihelper::module::sensor_dispatcher& dispatcher) {
+    dispatcher.register_sensor_as<redfish::system_health_sensor>("system_health_sensor");
+    dispatcher.register_meta_as<redfish::system_health_metascan>("system_health_metascan");
+    dispatcher.register_sensor_as<redfish::virtual_disk_sensor>("virtual_disk_sensor");
+    dispatcher.register_meta_as<redfish::virtual_disk_metascan>("virtual_disk_metascan");
     dispatcher.register_sensor_as<redfish::power_supply_sensor>("power_supply_sensor");
     dispatcher.register_meta_as<redfish::power_supply_metascan>("power_supply_metascan");
     dispatcher.register_check_as<redfish::redfish_check>("redfish_check");
