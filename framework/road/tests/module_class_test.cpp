@@ -27,23 +27,14 @@ std::set<std::string> names(const Map& map) {
     return found;
 }
 
-// Every name that stands in a map is one of the module's: sensors, meta-scans and the check
-// each in their own map.
-TEST(module_class_test, registers_only_the_module_names_each_in_its_map) {
+TEST(module_class_test, registers_exactly_the_module_names_each_in_its_map) {
     module_harness::message_recorder recorder;
     const ZoriModuleRedfish module(1, recorder.callback());
-    const std::set<std::string> sensors{"system_health_sensor", "virtual_disk_sensor", "power_supply_sensor"};
-    const std::set<std::string> metas{"system_health_metascan", "virtual_disk_metascan", "power_supply_metascan"};
-    const std::set<std::string> checks{"redfish_check"};
-    for (const auto& name : names(module.dispatcher->sensors)) {
-        EXPECT_TRUE(sensors.contains(name)) << name;
-    }
-    for (const auto& name : names(module.dispatcher->metas)) {
-        EXPECT_TRUE(metas.contains(name)) << name;
-    }
-    for (const auto& name : names(module.dispatcher->checks)) {
-        EXPECT_TRUE(checks.contains(name)) << name;
-    }
+    EXPECT_EQ(names(module.dispatcher->sensors),
+              (std::set<std::string>{"system_health_sensor", "virtual_disk_sensor", "power_supply_sensor"}));
+    EXPECT_EQ(names(module.dispatcher->metas),
+              (std::set<std::string>{"system_health_metascan", "virtual_disk_metascan", "power_supply_metascan"}));
+    EXPECT_EQ(names(module.dispatcher->checks), std::set<std::string>{"redfish_check"});
 }
 
 TEST(module_class_test, holds_the_message_service_and_rest_factories_and_writes_nothing) {

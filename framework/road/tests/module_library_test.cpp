@@ -218,7 +218,8 @@ TEST(redfish_module_test, sends_the_module_information_document_byte_for_byte) {
     library.cleanup_module();
 }
 
-// A server that has no Redfish service: every call gets its answer without a real server.
+// A server that has no Redfish service: every kind answers through the exports with its error
+// result, and the sensors keep their clients until the library is unloaded.
 TEST(redfish_module_test, registered_kinds_answer_through_the_exports_and_unload_cleanly) {
     test_peers::local_http_server server;
     server.start();
@@ -232,26 +233,35 @@ TEST(redfish_module_test, registered_kinds_answer_through_the_exports_and_unload
     message_recorder recorder;
     ASSERT_EQ(library.initialize_module(5, recorder.callback()), 0);
 
-    ASSERT_EQ(library.create_sensor_instance(1, towards_server("power_supply_sensor")), 0);
-    EXPECT_EQ(runtime_lines(recorder).back(), "### End   create_sensor_instance ###");
-    ASSERT_EQ(library.execute_sensor_scan(1), 0);
-    ASSERT_EQ(recorder.count_of_type("sensor_scan_result"), 1U);
-    EXPECT_EQ(recorder.first_of_type("sensor_scan_result")->json["response_code"], 3);
+    int sensor_id = 0;
+    for (const std::string base : {"system_health", "virtual_disk", "power_supply"}) {
+        SCOPED_TRACE(base);
+        ++sensor_id;
+        recorder.clear();
+        ASSERT_EQ(library.create_sensor_instance(sensor_id, towards_server(base + "_sensor")), 0);
+        EXPECT_EQ(runtime_lines(recorder).back(), "### End   create_sensor_instance ###");
+        ASSERT_EQ(library.execute_sensor_scan(sensor_id), 0);
+        ASSERT_EQ(recorder.count_of_type("sensor_scan_result"), 1U);
+        EXPECT_EQ(recorder.first_of_type("sensor_scan_result")->json["response_code"], 3);
 
+        ASSERT_EQ(library.execute_meta_scan(sensor_id, 3, towards_server(base + "_metascan")), 0);
+        ASSERT_EQ(recorder.count_of_type("meta_scan_result"), 1U);
+        EXPECT_EQ(recorder.first_of_type("meta_scan_result")->json["response_code"], 5);
+    }
+
+    recorder.clear();
     ASSERT_EQ(library.execute_check(2, towards_server("redfish_check")), 0);
     ASSERT_EQ(recorder.count_of_type("check_result"), 1U);
     EXPECT_EQ(recorder.first_of_type("check_result")->json["success"], false);
 
-    ASSERT_EQ(library.execute_meta_scan(1, 3, towards_server("power_supply_metascan")), 0);
-    ASSERT_EQ(recorder.count_of_type("meta_scan_result"), 1U);
-    EXPECT_EQ(recorder.first_of_type("meta_scan_result")->json["response_code"], 5);
-
-    // The sensor keeps its client and transport; unloading destroys them inside dlclose().
+    // Unloading destroys the three sensors, their clients and transports inside dlclose().
     recorder.clear();
     EXPECT_TRUE(library.unload());
-    const auto logs = recorder.of_type("log");
-    ASSERT_FALSE(logs.empty());
-    EXPECT_EQ(logs.back().json["text"], "#################### Cleaning Up  ####################");
+    std::size_t banners = 0;
+    for (const auto& line : recorder.of_type("log")) {
+        banners += line.json["text"] == "#################### Cleaning Up  ####################" ? 1 : 0;
+    }
+    EXPECT_EQ(banners, 3U);
 }
 
 // Rows that need registered kinds, with the test classes behind the same exports.
