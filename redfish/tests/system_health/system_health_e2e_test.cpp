@@ -84,6 +84,19 @@ strings own_lines(const std::vector<recorded_message>& messages, const std::stri
     return lines;
 }
 
+fs::path copy_of(const fs::path& tree, const fs::path& to) {
+    fs::copy(tree, to, fs::copy_options::recursive);
+    return to;
+}
+
+// Changes one resource of a tree in the short form ("" is the service root).
+void edit_resource(const fs::path& tree, const std::string& resource, const std::function<void(json&)>& change) {
+    const auto file = tree / resource / "index.json";
+    json document = json::parse(std::ifstream(file));
+    change(document);
+    std::ofstream(file) << document.dump(2);
+}
+
 std::string transport(const mm::libi18n::i18n_msg& message) {
     return message.transport_form;
 }
@@ -315,23 +328,16 @@ TEST(system_health_e2e_test, our_tree_from_meta_scan_to_two_scans) {
 // A copy of our tree to edit while the server serves it (files are read anew for every request).
 class system_health_edit_test : public ::testing::Test {
 protected:
-    static fs::path copy_of_small_tree(fs::path to) {
-        fs::copy(small_tree(), to, fs::copy_options::recursive);
-        return to;
-    }
 
     void edit(const std::string& resource, const std::function<void(json&)>& change) const {
-        const auto file = tree / resource / "index.json";
-        json document = json::parse(std::ifstream(file));
-        change(document);
-        std::ofstream(file) << document.dump(2);
+        edit_resource(tree, resource, change);
     }
 
     // A sensor for the small tree's system, created through the exports.
     void create_sensor(int sensor_id = SENSOR_ID) { EXPECT_THAT(s.create(sensor_id, SMALL_ENTRY), ElementsAre(0, 1)); }
 
     mm::test_peers::temp_dir folder;
-    fs::path tree = copy_of_small_tree(fs::path(folder.path()) / "tree");
+    fs::path tree = copy_of(small_tree(), fs::path(folder.path()) / "tree");
     session s{tree};
 };
 
@@ -390,7 +396,7 @@ TEST_F(system_health_edit_test, missing_services_and_empty_collections) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tree);
-        fs::copy(small_tree(), tree, fs::copy_options::recursive);
+        copy_of(small_tree(), tree);
         edit(c.resource, c.change);
         const auto metascan = s.metascan();
         EXPECT_EQ(metascan.at("response_code"), 5);
@@ -502,15 +508,12 @@ protected:
         if (!fs::exists(mockup / "index.json")) {
             GTEST_SKIP() << "no mockup at " << mockup;
         }
-        fs::copy(mockup, tree, fs::copy_options::recursive);
+        copy_of(mockup, tree);
         s = std::make_unique<session>(tree);
     }
 
     void edit(const std::string& resource, const std::function<void(json&)>& change) const {
-        const auto file = tree / resource / "index.json";
-        json document = json::parse(std::ifstream(file));
-        change(document);
-        std::ofstream(file) << document.dump(2);
+        edit_resource(tree, resource, change);
     }
 
     mm::test_peers::temp_dir folder;
