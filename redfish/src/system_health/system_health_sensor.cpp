@@ -138,8 +138,8 @@ public:
     // The failure texts joined, untranslated, so that the host translates each one in place.
     void set_failure_message() {
         if (!failures.empty()) {
-            result.set_response_message(
-                libi18n::i18n_msg::create_untranslated(libstringutils::join_string(failures.begin(), failures.end(), " ")));
+            const auto joined = libstringutils::join_string(failures.begin(), failures.end(), " ");
+            result.set_response_message(libi18n::i18n_msg::create_untranslated(joined));
         }
     }
 

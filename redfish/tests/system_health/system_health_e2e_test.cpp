@@ -200,7 +200,8 @@ public:
     strings system_links() const {
         strings links;
         const auto root_document = resource("/redfish/v1");
-        for (const auto& member : resource(root_document.at("Systems").at("@odata.id")).value("Members", json::array())) {
+        const auto systems = resource(root_document.at("Systems").at("@odata.id"));
+        for (const auto& member : systems.value("Members", json::array())) {
             links.push_back(member.at("@odata.id"));
         }
         return links;
@@ -269,7 +270,8 @@ TEST(system_health_e2e_test, our_tree_from_meta_scan_to_two_scans) {
     }
     strings progress;
     for (const auto& message : s.progress()) {
-        progress.push_back(std::to_string(message.at("progress").get<int>()) + " " + message.at("text").get<std::string>());
+        progress.push_back(std::to_string(message.at("progress").get<int>()) + " " +
+                           message.at("text").get<std::string>());
     }
     EXPECT_THAT(progress, ElementsAre("33 #:metascan.initializing[]", "66 #:metascan.getting_systems[]",
                                       "66 #:metascan.getting_system_info[1,1]"));
@@ -292,8 +294,9 @@ TEST(system_health_e2e_test, our_tree_from_meta_scan_to_two_scans) {
     EXPECT_EQ(s.requested(), with_entry_points(SMALL_SCAN_REQUESTS));
     EXPECT_EQ(s.server->connection_count(), 1U);
     EXPECT_EQ(result.at("response_code"), 0);
-    const std::string failures = "#:error.fan_failed[Fan 2] " +
-                                 transport(mm::redfish::i18n_strings::error_drive_failed("Bay 3", "EXD0000104", "Warning"));
+    const std::string failures =
+        "#:error.fan_failed[Fan 2] " +
+        transport(mm::redfish::i18n_strings::error_drive_failed("Bay 3", "EXD0000104", "Warning"));
     EXPECT_EQ(result.at("message"), (json{{"transport", failures}, {"text", failures}}));
     EXPECT_EQ(values_of(result), SMALL_VALUES);
     std::set<int> announced;
@@ -401,7 +404,8 @@ TEST_F(system_health_edit_test, missing_services_and_empty_collections) {
         const auto metascan = s.metascan();
         EXPECT_EQ(metascan.at("response_code"), 5);
         EXPECT_TRUE(metascan.at("entries").empty());
-        EXPECT_EQ(metascan.at("message"), (json{{"transport", c.error.transport_form}, {"text", c.error.english_text}}));
+        EXPECT_EQ(metascan.at("message").at("transport"), c.error.transport_form);
+        EXPECT_EQ(metascan.at("message").at("text"), c.error.english_text);
         EXPECT_EQ(s.requested(), c.requests);
         EXPECT_EQ(s.progress().size(), c.progress);
         if (c.error == no_systems) {
@@ -473,8 +477,9 @@ TEST_F(system_health_edit_test, unknown_health_texts_count_as_offline_and_a_fail
     expected[7] = 2;   // Thermal's own Health after its empty rollup
     expected[9] = 2;   // the drive that cannot be read counts as Offline
     EXPECT_EQ(values_of(result), expected);
-    const std::string failures = "#:error.fan_failed[Fan 2] " +
-                                 transport(mm::redfish::i18n_strings::error_drive_failed("3", "n/a", "Offline / Absent"));
+    const std::string failures =
+        "#:error.fan_failed[Fan 2] " +
+        transport(mm::redfish::i18n_strings::error_drive_failed("3", "n/a", "Offline / Absent"));
     EXPECT_EQ(result.at("message").at("transport"), failures);
     const auto errors = own_lines(s.last, "sensor", 3);
     ASSERT_EQ(errors.size(), 4U);

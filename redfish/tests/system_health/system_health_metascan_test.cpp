@@ -216,7 +216,8 @@ TEST_F(system_health_metascan_test, no_systems_fail_with_the_catalog_message) {
         const auto result = run();
         EXPECT_EQ(result.at("response_code"), 5);
         EXPECT_TRUE(result.at("entries").empty());
-        EXPECT_EQ(result.at("message"), (json{{"transport", "#:error.no_systems_found[]"}, {"text", "No systems found."}}));
+        EXPECT_EQ(result.at("message"),
+                  (json{{"transport", "#:error.no_systems_found[]"}, {"text", "No systems found."}}));
         EXPECT_THAT(progress_sent(), ElementsAre(INITIALIZING, GETTING_SYSTEMS));
         const auto log = module.messages->log_texts();
         ASSERT_GE(log.size(), 3U);

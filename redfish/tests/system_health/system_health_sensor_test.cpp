@@ -79,7 +79,8 @@ std::map<std::string, json> healthy_tree() {
         {THERMAL, json::parse(R"({"Status": {"Health": "OK", "HealthRollup": "OK"},
             "Fans": [{"Name": "Fan 1", "Status": {"State": "Enabled", "Health": "OK"}},
                      {"Name": "Fan 2", "Status": {"State": "Enabled", "Health": "OK"}}]})")},
-        {POWER, json::parse(R"({"PowerSupplies": [{"Name": "PSU 1", "Status": {"State": "Enabled", "Health": "OK"}}]})")},
+        {POWER, json::parse(R"({"PowerSupplies": [
+            {"Name": "PSU 1", "Status": {"State": "Enabled", "Health": "OK"}}]})")},
         {NIC, json::parse(R"({"Name": "NIC", "Status": {"State": "Enabled", "Health": "OK"}})")},
         {STORAGE, json::parse(R"({"Members": [{"@odata.id": "/redfish/v1/Systems/1/Storage/1"}]})")},
         {STORAGE_1, json::parse(R"({"Drives": [{"@odata.id": "/redfish/v1/Systems/1/Storage/1/Drives/0"},
@@ -224,7 +225,8 @@ TEST_F(system_health_sensor_test, a_healthy_system_reports_every_channel_and_lat
         order.push_back(entry.at("id").get<int>());
     }
     EXPECT_THAT(order, ElementsAre(0, 1, 2, 3, 4, 7, 5, 6, 8, 9));
-    EXPECT_EQ(values_of(result), (values{{0, 2}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 2}}));
+    EXPECT_EQ(values_of(result),
+              (values{{0, 2}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 2}}));
     EXPECT_THAT(scan_lines(), ElementsAre("PowerState: On", "fans_status: OK", "powersupplies_status: OK",
                                           "pcie_devices_status: OK", "drives_status: OK"));
     EXPECT_TRUE(module.messages->log_texts(3).empty());
