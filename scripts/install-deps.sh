@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
   tinyproxy iproute2 util-linux
+  clang libclang-rt-14-dev
 )
 
 missing=()
