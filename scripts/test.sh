@@ -6,7 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
 
+# A sanitizer build of a test unit can take well over a gigabyte: keep the compile jobs within memory.
 jobs=$(nproc)
+mem_jobs=$(awk '/MemAvailable/ {print int($2 / 1572864)}' /proc/meminfo)
+[ "$mem_jobs" -ge 1 ] 2>/dev/null && [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
 # Tests reach nothing but loopback: no proxy from the environment, and where possible a network
 # namespace of their own with only lo up.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy no_proxy NO_PROXY
