@@ -151,10 +151,27 @@ ssize_t connection_stream::write(const char* ptr, size_t size)
 {
     if (aborted_)
         return -1;
+    if (body_budget_) {
+        // httplib writes the head first and the body after it.
+        const auto passed = std::min(size, *body_budget_);
+        *body_budget_ -= passed;
+        const bool sent = write_all(ptr, passed);
+        if (passed < size || !sent) {
+            body_budget_.reset();
+            abort();
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+    const bool head = std::string_view(ptr, size).substr(0, 5) == "HTTP/";
+    if (head && body_cut_) {
+        body_budget_ = body_cut_;
+        body_cut_.reset();
+    }
     if (omit_content_type_) {
         omit_content_type_ = false;
-        const auto head = without_content_type(std::string_view(ptr, size));
-        return write_all(head.data(), head.size()) ? static_cast<ssize_t>(size) : -1;
+        const auto without = without_content_type(std::string_view(ptr, size));
+        return write_all(without.data(), without.size()) ? static_cast<ssize_t>(size) : -1;
     }
     return write_all(ptr, size) ? static_cast<ssize_t>(size) : -1;
 }

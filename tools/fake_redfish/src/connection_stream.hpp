@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace tarvolin::monitoring_modules::fake_redfish {
@@ -37,6 +38,9 @@ public:
     // Leave the Content-Type line out of the next response head (httplib always adds one).
     void omit_content_type_once() noexcept { omit_content_type_ = true; }
 
+    // After the next response head, pass only this many body bytes, then abort the connection.
+    void cut_body_after(std::size_t bytes) noexcept { body_cut_ = bytes; }
+
 private:
     bool has_buffered_input() const;
     bool poll_for(short events, std::chrono::milliseconds timeout) const;
@@ -51,6 +55,8 @@ private:
     std::size_t end_{0};
     std::atomic<bool> aborted_{false};
     bool omit_content_type_{false};
+    std::optional<std::size_t> body_cut_{};
+    std::optional<std::size_t> body_budget_{}; // set once the head of a cut response is out
 };
 
 } // namespace tarvolin::monitoring_modules::fake_redfish

@@ -377,6 +377,9 @@ int fake_redfish_server::impl::respond(const httplib::Request& request, const st
         response.headers.erase("Content-Type");
         current_stream->omit_content_type_once();
     }
+    if (rule->close_after_body_bytes && request.method != "HEAD" &&
+        response.body.size() > *rule->close_after_body_bytes)
+        current_stream->cut_body_after(*rule->close_after_body_bytes);
     return response.status;
 }
 

@@ -132,6 +132,35 @@ TEST(fault_rule, can_close_the_connection_without_answer)
     EXPECT_EQ(client->Get("/redfish")->status, 200);
 }
 
+TEST(fault_rule, can_close_the_connection_mid_body)
+{
+    fake_redfish_server server(options_for(small_tree()));
+    const auto whole = power_document();
+    ASSERT_GT(whole.size(), 100u);
+    server.set_fault(power_path, {.close_after_body_bytes = 100});
+
+    const auto answer = raw_exchange(server.port(), raw_get(power_path));
+    const auto end_of_head = answer.find("\r\n\r\n");
+    ASSERT_NE(end_of_head, std::string::npos) << answer;
+    const auto head = answer.substr(0, end_of_head);
+    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(whole.size())), std::string::npos) << head;
+    EXPECT_EQ(answer.substr(end_of_head + 4), whole.substr(0, 100));
+
+    // A client sees a short body; the server goes on serving new connections.
+    const auto client = client_for(server);
+    EXPECT_FALSE(client->Get(power_path));
+    server.set_fault(power_path, {.close_after_body_bytes = 0});
+    const auto empty = raw_exchange(server.port(), raw_get(power_path));
+    EXPECT_EQ(empty.size(), empty.find("\r\n\r\n") + 4) << empty;
+    // A body no longer than the cut goes whole, and the connection stays usable.
+    server.set_fault("/redfish", {.close_after_body_bytes = 4096});
+    client->set_keep_alive(true);
+    EXPECT_EQ(client->Get("/redfish")->status, 200);
+    EXPECT_EQ(client->Get("/redfish")->status, 200);
+    EXPECT_EQ(server.connection_count(), 4u);
+}
+
 TEST(fault_rule, delays_the_answer)
 {
     fake_redfish_server server(options_for(small_tree()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ struct fault_rule {
     std::optional<std::string> body{};        // replaces the body
     std::chrono::milliseconds delay{0};     // wait before answering (cut short when the server stops)
     bool close_connection{false};           // after the delay, close the connection without any answer
+    // Send the head (with the full Content-Length) and only this many bytes of a longer body, then
+    // close the connection: a transfer cut off mid-body. A body this long or shorter goes whole.
+    std::optional<std::size_t> close_after_body_bytes{};
     unsigned times{0};                      // the rule applies to this many requests, then lapses; 0: to all
 };
 
