@@ -223,18 +223,18 @@ url_parser url_parser::with_fallback(const std::string& url, const std::string& 
 
 void url_parser::parse(const url_encoded_string& url, bool allow_relative) {
     const std::string text = url.get_url_encoded();
-    std::size_t user_info_begin = 0;
-    std::size_t user_info_length = 0;
-    // Once the user information is known exactly, only it is cut from the error text.
+    url_pieces pieces;
+    // Where the authority splits, exactly its user information (if any) is cut from the error
+    // text; otherwise everything up to the last "@", since a password may hold any character.
     const auto refuse = [&]() -> exceptions::invalid_url {
-        if (user_info_length == 0) {
+        authority_pieces authority;
+        if (!split_authority(pieces.authority, authority)) {
             return exceptions::invalid_url(without_user_info(text));
         }
-        return exceptions::invalid_url(text.substr(0, user_info_begin) +
-                                       text.substr(user_info_begin + user_info_length));
+        return exceptions::invalid_url(text.substr(0, pieces.authority_position) +
+                                       text.substr(pieces.authority_position + authority.user_info_length));
     };
 
-    url_pieces pieces;
     if (!split_url(text, pieces)) {
         throw refuse();
     }
@@ -251,8 +251,6 @@ void url_parser::parse(const url_encoded_string& url, bool allow_relative) {
     if (!split_authority(pieces.authority, authority)) {
         throw refuse();
     }
-    user_info_begin = pieces.authority_position;
-    user_info_length = authority.user_info_length;
     result.user = std::string(authority.user.value_or(std::string_view{}));
     result.password = std::string(authority.password.value_or(std::string_view{}));
     if (!authority.host.empty()) {

@@ -165,6 +165,12 @@ TEST(UrlParser, RefusesWhatCannotBeUsedNamingTheTextWithoutUserInformation) {
         {"http://user:sec/ret@h/", false, "http://h/"},
         {"http://user:secret@h/#x\ny", false, "http://h/#x\ny"},
         {"user:secret@[x]/", false, "[x]/"},
+        // An "@" outside the authority is no user information: the text stays whole.
+        {"http://h:99999/a@b", false, "http://h:99999/a@b"},
+        {"http://h/a@b\\c", false, "http://h/a@b\\c"},
+        {"http://h/x@y#a\nb", false, "http://h/x@y#a\nb"},
+        {"/a@b\\c", true, "/a@b\\c"},
+        {"http://user:secret@h:99999/a@b", false, "http://h:99999/a@b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
