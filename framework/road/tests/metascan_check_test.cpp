@@ -28,6 +28,17 @@ std::set<nlohmann::json> loggers_writing(const recording_module& module, const s
     return loggers;
 }
 
+// The severities of the lines with this text, in order.
+std::vector<int> severities_of(const recording_module& module, const std::string& text) {
+    std::vector<int> severities;
+    for (const auto& message : module.of_type("log")) {
+        if (message.json["text"] == text) {
+            severities.push_back(message.json["severity"]);
+        }
+    }
+    return severities;
+}
+
 // The lines of the logger that wrote `first`, starting with it.
 lines lines_after(const recording_module& module, const std::string& first) {
     const auto loggers = loggers_writing(module, first);
@@ -38,6 +49,8 @@ TEST(metascan_test, a_good_meta_scan_logs_its_version_and_progress_and_sends_its
     recording_module module;
     ASSERT_EQ(module.meta_scan(12, 7, test_block("test_metascan").serialize()), 0);
     EXPECT_EQ(lines_after(module, metascan_version), (lines{metascan_version, "Initializing Redfish connection"}));
+    EXPECT_EQ(severities_of(module, metascan_version), std::vector<int>{7});
+    EXPECT_EQ(severities_of(module, "Initializing Redfish connection"), std::vector<int>{7});
     const auto progress = module.of_type("metascan_progress");
     ASSERT_EQ(progress.size(), 1U);
     EXPECT_EQ(progress[0].json["sensor_id"], 12);
@@ -62,6 +75,8 @@ TEST(metascan_test, an_exception_from_work_becomes_an_error_result_with_code_5) 
         EXPECT_EQ(results[0].json["request_id"], 7);
         EXPECT_EQ(results[0].json["response_code"], 5);
         EXPECT_NE(results[0].json["message"]["text"].get<std::string>().find(failure.logged), std::string::npos);
+        EXPECT_EQ(results[0].json["message"]["transport"], failure.transport) << "built for the exception's type";
+        EXPECT_EQ(severities_of(module, failure.logged), std::vector<int>{7});
         EXPECT_TRUE(module.of_type("metascan_progress").empty());
     }
 }
@@ -120,6 +135,7 @@ TEST(check_test, a_good_check_logs_its_version_and_sends_its_result) {
     recording_module module;
     ASSERT_EQ(module.check(5, test_block("test_check").serialize()), 0);
     EXPECT_EQ(lines_after(module, check_version), lines{check_version});
+    EXPECT_EQ(severities_of(module, check_version), std::vector<int>{7});
     const auto results = module.of_type("check_result");
     ASSERT_EQ(results.size(), 1U);
     EXPECT_EQ(results[0].json["check_id"], 5);

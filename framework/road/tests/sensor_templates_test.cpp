@@ -171,6 +171,7 @@ TEST_F(sensor_scan_test, an_exception_from_work_becomes_one_error_result) {
         EXPECT_EQ(results[0].json["error_code"], 0);
         EXPECT_EQ(results[0].json["response_code"], 3);
         EXPECT_NE(results[0].json["message"]["text"].get<std::string>().find(failure.logged), std::string::npos);
+        EXPECT_EQ(results[0].json["message"]["transport"], failure.transport) << "built for the exception's type";
     }
 }
 

@@ -25,6 +25,7 @@
 #include <libzorihelper/sensors/sensor_base.hpp>
 
 #include <libi18n/i18n_msg.hpp>
+#include <libi18n/i18n_strings.hpp>
 #include <redfish/i18n_strings.hpp>
 
 #include <atomic>
@@ -62,15 +63,20 @@ inline void fail_as_asked(const std::string& work) {
     }
 }
 
-// The failures that the sensor and meta-scan templates answer, with the text they log.
+// The failures that the sensor and meta-scan templates answer, with the text they log and the
+// transport form of the error result's message: a catalog exception's own message, and for any
+// other exception the generic catalog message around its text.
 struct caught_failure {
     const char* work;
     std::string logged;
+    std::string transport;
 };
 
 inline std::vector<caught_failure> caught_failures() {
-    return {{"i18n", zh::utils::exceptions::setting_not_available("test.failure").what()},
-            {"std", "test work failed"}};
+    const zh::utils::exceptions::setting_not_available catalog_failure("test.failure");
+    return {{"i18n", catalog_failure.what(), catalog_failure.i18n_what().transport_form},
+            {"std", "test work failed",
+             libi18n::i18n_strings::libi18n_error_generic("test work failed").transport_form}};
 }
 
 struct test_settings : zh::settings::base_settings {
