@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace tarvolin::monitoring_modules::reliability {
+
+// True in a build with AddressSanitizer or ThreadSanitizer, whose allocators keep freed memory
+// in quarantine and so make the resident size no measure of growth.
+bool sanitized_build();
+
+// The resident set size of this process, in bytes.
+std::size_t resident_bytes();
+// Bytes handed out by malloc and not yet freed, over all arenas; nullopt in a sanitized build.
+std::optional<std::size_t> heap_in_use();
+// Open file descriptors of this process.
+std::size_t open_descriptors();
+// The descriptor count once it has stopped falling: peers close their ends of finished
+// connections a little after the module closes its own.
+std::size_t settled_descriptors(std::chrono::milliseconds within = std::chrono::milliseconds(2000));
+
+// A leak check of LeakSanitizer now, while the module is still loaded; true when it found no
+// leak, and always true in a build without it.
+bool no_leaks_now();
+
+}  // namespace tarvolin::monitoring_modules::reliability
