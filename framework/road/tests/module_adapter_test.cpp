@@ -174,6 +174,9 @@ TEST(module_instance_adapter_test, an_exception_of_any_type_passes_through_uncha
 
 TEST(module_instance_adapter_test, module_information_is_sent_with_the_flag_through_one_service) {
     recording_module module;
+    auto& instances = module.instance->container->instances;
+    EXPECT_FALSE(instances.has_instance<zh::messaging::message_service_interface>());
+    std::shared_ptr<zh::messaging::message_service_interface> first_service;
     for (const bool load_languages : {true, false}) {
         SCOPED_TRACE(load_languages);
         module.recorder.clear();
@@ -187,6 +190,13 @@ TEST(module_instance_adapter_test, module_information_is_sent_with_the_flag_thro
         EXPECT_EQ(information[0].module_id, recording_module::module_id);
         EXPECT_EQ(information[0].json["load_languages"], load_languages);
         EXPECT_EQ(information[0].json["document"], R"({"test":"module information"})");
+        // Made by the first call, kept for the second.
+        const auto service = instances.get<zh::messaging::message_service_interface>();
+        ASSERT_NE(service, nullptr);
+        if (!first_service) {
+            first_service = service;
+        }
+        EXPECT_EQ(service, first_service);
     }
 }
 
