@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -219,6 +220,36 @@ TEST(KeyedInstanceStore, AnExpiredEntryKeepsItsFirstKeyAndTakesTheNewInstance) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->entries.size(), 1u);
     EXPECT_EQ(get_live(store, key), replacement);
+}
+
+// A map hash that cannot be made while `refuse` is set, as when memory runs out while the first
+// recording of a family builds its map.
+struct fragile_hash {
+    inline static bool refuse = false;
+    fragile_hash() {
+        if (refuse) {
+            throw std::bad_alloc();
+        }
+    }
+    std::size_t operator()(const transport_key& key) const noexcept { return std::hash<transport_key>()(key); }
+};
+using fragile_map =
+    module::instance_store::instance_map_wrapper<transport_interface, transport_key, fragile_hash, std::equal_to<void>>;
+
+TEST(KeyedInstanceStore, AFailedFirstRecordingLeavesNoEmptyEntryBehind) {
+    module::instance_store store;
+    const auto key = make_key();
+    const std::shared_ptr<transport_interface> live = std::make_shared<transport>(key);
+    fragile_hash::refuse = true;
+    EXPECT_THROW((store.do_add<transport_interface, transport_key, fragile_map>(live, key)), std::bad_alloc);
+    fragile_hash::refuse = false;
+    EXPECT_TRUE(store.entries.empty());
+
+    // The family is usable afterwards: tested, cleaned, recorded and found.
+    EXPECT_FALSE((store.has_instance<transport_interface, transport_key, fragile_map>(key)));
+    store.erase_expired<transport_interface, transport_key, fragile_map>();
+    store.do_add<transport_interface, transport_key, fragile_map>(live, key);
+    EXPECT_EQ((store.do_get<transport_interface, transport_key, fragile_map>(key)), live);
 }
 
 }  // namespace

@@ -110,11 +110,12 @@ public:
         if (has_instance<T, K, W>(key)) {
             throw utils::exceptions::already_contains_instance_key(typeid(T).name(), typeid(K).name());
         }
-        auto& slot = entries[keyed_index<T, K>()];
-        if (!slot) {
-            slot = std::make_unique<W>();
+        // The map wrapper is made before it is inserted: a failure there leaves no empty entry.
+        auto slot = entries.find(keyed_index<T, K>());
+        if (slot == entries.end()) {
+            slot = entries.emplace(keyed_index<T, K>(), std::make_unique<W>()).first;
         }
-        auto& map = static_cast<W&>(*slot).entries;
+        auto& map = static_cast<W&>(*slot->second).entries;
         const auto found = map.find(key);
         if (found != map.end()) {
             found->second = instance;
