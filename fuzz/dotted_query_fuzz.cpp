@@ -10,6 +10,9 @@
 #include <libparser/exceptions.hpp>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace tarvolin::monitoring_modules::fuzzing {
 namespace {
@@ -17,6 +20,42 @@ namespace {
 using libjsonparser::jsonpointer_parser;
 using libparser::parser_interface;
 using sub_documents = std::vector<std::unique_ptr<parser_interface>>;
+
+// The number the C++ library reads from a text: what the getters promise to read alike.
+template <class Number, class Read>
+std::optional<Number> library_number(const std::string& text, Read&& read) {
+    try {
+        return read(text);
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
+    }
+    return std::nullopt;
+}
+
+template <class Number, class Getter>
+std::optional<Number> getter_number(Getter&& getter) {
+    try {
+        return getter();
+    } catch (const libjsonparser::exceptions::conversion_error&) {
+        return std::nullopt;
+    }
+}
+
+// Texts convert like std::stoll and like std::stod in decimal: "nan", "inf" and hexadecimal
+// texts are refused.
+void check_text_numbers(const jsonpointer_parser& parser, const std::string& query, const std::string& text) {
+    const auto integer = getter_number<std::int64_t>([&] { return parser.get_value_int64(query); });
+    require(integer == library_number<std::int64_t>(text, [](const std::string& t) { return std::stoll(t); }),
+            "get_value_int64 reads a text unlike std::stoll");
+
+    const auto start = text.find_first_not_of(" \t\n\v\f\r+-");
+    const auto letter = start == std::string::npos ? '\0' : static_cast<char>(text[start] | 0x20);
+    const bool not_decimal = letter == 'n' || letter == 'i' ||
+                             (letter == '0' && start + 1 < text.size() && (text[start + 1] | 0x20) == 'x');
+    const auto floating = getter_number<double>([&] { return parser.get_value_double(query); });
+    const auto expected = library_number<double>(text, [](const std::string& t) { return std::stod(t); });
+    require(floating == (not_decimal ? std::nullopt : expected), "get_value_double reads a text unlike std::stod");
+}
 
 void check_query(const jsonpointer_parser& parser, const std::string& query, sub_documents& kept) {
     call_getters(parser, query);
@@ -35,6 +74,10 @@ void check_query(const jsonpointer_parser& parser, const std::string& query, sub
         return;
     }
     require(!libjsonparser::is_empty_value(*found), "perform_query gave an empty value");
+    const auto& single = found->is_array() && found->size() == 1 ? found->front() : *found;
+    if (single.is_string()) {
+        check_text_numbers(parser, query, single.get<std::string>());
+    }
     if (found->is_object()) {
         auto object = parser.get_object(query);
         require(object != nullptr, "get_object found nothing at an object");
