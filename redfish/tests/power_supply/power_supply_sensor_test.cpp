@@ -19,7 +19,7 @@
 #include <libresthelper/i18n_strings.hpp>
 #include <redfish/i18n_strings.hpp>
 
-#include "in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <libresthelper/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 
-#include "in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <libparser/i18n_strings.hpp>
 #include <redfish/i18n_strings.hpp>
 
-#include "../power_supply/in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <libresthelper/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 
-#include "../power_supply/in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

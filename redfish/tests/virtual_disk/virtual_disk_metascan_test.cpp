@@ -17,7 +17,7 @@
 #include <redfish/i18n_strings.hpp>
 #include <redfish/settings/aggregates.hpp>
 
-#include "../power_supply/in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

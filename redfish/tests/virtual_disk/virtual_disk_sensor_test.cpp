@@ -19,7 +19,7 @@
 #include <redfish/i18n_strings.hpp>
 #include <redfish/lookups/lookup_health.hpp>
 
-#include "../power_supply/in_process_module.hpp"
+#include "support/in_process_module.hpp"
 
 namespace {
 

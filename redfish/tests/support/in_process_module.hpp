@@ -12,8 +12,8 @@
 #include <libzorihelper/message_service_interface.hpp>
 #include <libzorihelper/service_container.hpp>
 
-#include "../support/fake_transport.hpp"
-#include "../support/map_settings.hpp"
+#include "fake_transport.hpp"
+#include "map_settings.hpp"
 
 namespace tarvolin::monitoring_modules::redfish::testing {
 
