@@ -1,0 +1,53 @@
+// The message writer must give exactly the library's compact dump with U+FFFD replacement.
+#include "../src/message_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvolin::monitoring_modules::libzorihelper::messaging::detail::dump;
+using tarvolin::monitoring_modules::libzorihelper::messaging::detail::json;
+
+std::string every_ascii_byte() {
+    std::string text;
+    for (int c = 1; c < 0x80; ++c) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+TEST(message_json_test, writes_every_value_as_the_library_dumps_it) {
+    struct value_case {
+        const char* name;
+        json value;
+    };
+    const std::vector<value_case> cases{
+        {"empty text", ""},
+        {"every ASCII byte, controls, quote, backslash and DEL", every_ascii_byte()},
+        {"NUL inside", std::string("a\0b", 3)},
+        {"a body with line breaks", "{\n    \"Name\": \"Fan 1\",\n\t\"Path\": \"C:\\\\x\"\n}\r\n"},
+        {"UTF-8 of two, three and four bytes", "\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"a byte that is never UTF-8", "Fan \xff\xfe failed"},
+        {"ASCII, then a sequence cut short", "bad byte \xc3"},
+        {"an overlong form and a surrogate", "\xc0\xaf \xed\xa0\x80"},
+        {"non-ASCII object names", json::object({{"Gr\xc3\xb6\xc3\x9f" "e", 1}, {"\xff", 2}, {"\"q\"", 3}})},
+        {"members in the order set", json::object({{"type", "log"}, {"b", 1}, {"a", 2}})},
+        {"empty containers", json::object({{"o", json::object()}, {"a", json::array()}})},
+        {"nested", json::array({1, json::array({"x\n", json::object({{"k", nullptr}})}), "\t"})},
+        {"numbers", json::array({0, -1, std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::uint64_t>::max(), 0.1, -0.0, 1e300, 90.0})},
+        {"booleans and null", json::array({true, false, nullptr})},
+        {"binary", json::binary({1, 2, 3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dump(c.value), c.value.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+}  // namespace
