@@ -3,6 +3,7 @@
 // documented error result (or the documented success), never in a crash, a hang or a success that
 // hides the failure, and the module recovers once the server behaves again.
 #include <reliability/module_under_test.hpp>
+#include <reliability/process_usage.hpp>
 #include <reliability/tree_copy.hpp>
 
 #include <fake_redfish/fault_rule.hpp>
@@ -52,7 +53,8 @@ struct fault_case {
 };
 
 std::vector<fault_case> fault_cases() {
-    const std::string garbage("\x00\xff\xfe\x7f{\"Id\":\x01\x02 not json \xc3\x28", 28);
+    constexpr char garbage_bytes[] = "\x00\xff\xfe\x7f{\"Id\":\x01\x02 not json \xc3\x28";
+    const std::string garbage(garbage_bytes, sizeof garbage_bytes - 1);
     return {
         {"connection closed mid-body", {.close_after_body_bytes = 10},
          error_of(catalog::libresthelper_error_request_failed), true},
@@ -320,7 +322,8 @@ void expect_each_path_once(module_under_test& module) {
     EXPECT_EQ(distinct(paths).size(), paths.size());
 }
 
-constexpr std::size_t huge = 10000;
+// Members per huge array; fewer in a sanitized build, which runs the same walk many times slower.
+const std::size_t huge = sanitized_build() ? 2000 : 10000;
 
 TEST(server_trees, huge_collections_are_walked_in_full_with_one_request_per_resource) {
     const tree_copy tree(small_tree());

@@ -1,0 +1,176 @@
+// Soak through the nine exports: many scans of each sensor kind, many meta-scans and checks. After
+// a warm-up, neither the heap nor the resident size nor the open descriptors grow, a sensor keeps
+// one connection, each meta-scan and check opens exactly one and closes it, and LeakSanitizer
+// finds nothing.
+//
+// The counts are reduced by default (1,000 scans per kind, 100 meta-scans per kind and checks);
+// RELIABILITY_SOAK=full runs the full size (10,000 and 1,000).
+#include <reliability/module_under_test.hpp>
+#include <reliability/process_usage.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarvolin::monitoring_modules::reliability {
+namespace {
+
+struct soak_counts {
+    std::size_t scans;
+    std::size_t calls;  // meta-scans per kind, checks
+};
+
+soak_counts counts() {
+    const char* size = std::getenv("RELIABILITY_SOAK");
+    if (size != nullptr && std::string(size) == "full") {
+        return {10000, 1000};
+    }
+    return {1000, 100};
+}
+
+// Bounds of growth after the warm-up, over all of it and over its second half (where a steady
+// leak shows as it did in the first). The heap is counted to the byte; the resident size also moves
+// with the allocator's free lists and thread stacks, so its bounds are looser.
+constexpr std::size_t heap_bound = 256 * 1024;
+constexpr std::size_t heap_half_bound = 32 * 1024;
+constexpr std::size_t resident_bound = 8 * 1024 * 1024;
+constexpr std::size_t resident_half_bound = 1024 * 1024;
+
+// What the process holds at one point of the soak.
+struct usage {
+    std::size_t resident;
+    std::optional<std::size_t> heap;
+    std::size_t descriptors;
+
+    static usage now() { return {resident_bytes(), heap_in_use(), settled_descriptors()}; }
+};
+
+std::string growth(std::size_t from, std::size_t to) {
+    return std::to_string(static_cast<long long>(to) - static_cast<long long>(from));
+}
+
+void expect_no_growth(const std::string& what, const usage& before, const usage& middle, const usage& after) {
+    std::cout << what << " after warm-up: descriptors " << before.descriptors << " -> " << after.descriptors
+              << ", resident " << growth(before.resident, middle.resident) << " then "
+              << growth(middle.resident, after.resident) << " bytes, heap "
+              << growth(before.heap.value_or(0), middle.heap.value_or(0)) << " then "
+              << growth(middle.heap.value_or(0), after.heap.value_or(0)) << " bytes\n";
+    EXPECT_LE(after.descriptors, before.descriptors) << "open descriptors grew";
+    if (sanitized_build()) {
+        return;  // the sanitizer's quarantine holds freed memory; LeakSanitizer checks instead
+    }
+    EXPECT_LE(after.resident, before.resident + resident_bound);
+    EXPECT_LE(after.resident, middle.resident + resident_half_bound);
+    EXPECT_LE(*after.heap, *before.heap + heap_bound);
+    EXPECT_LE(*after.heap, *middle.heap + heap_half_bound);
+}
+
+// Runs `one` count times and checks the usage after the first fifth against the middle and the
+// end. `one` returns the connections the server accepted during the call.
+void soak(const std::string& what, std::size_t count, const std::function<std::size_t()>& one, std::size_t connections_per_call) {
+    const auto warm_up = count / 5;
+    const auto middle = warm_up + (count - warm_up) / 2;
+    std::size_t connections = 0;
+    std::optional<usage> before;
+    std::optional<usage> halfway;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == warm_up) {
+            before = usage::now();
+        } else if (i == middle) {
+            halfway = usage::now();
+        }
+        const auto opened = one();
+        if (i >= warm_up) {
+            connections += opened;
+        }
+        if (::testing::Test::HasFailure()) {
+            FAIL() << "stopped at call " << i;
+        }
+    }
+    expect_no_growth(what, *before, *halfway, usage::now());
+    EXPECT_EQ(connections, (count - warm_up) * connections_per_call);
+}
+
+class soak_test : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(no_leaks_now()) << "LeakSanitizer found leaks"; }
+
+    module_under_test module;
+};
+
+TEST_F(soak_test, sensor_scans_keep_memory_descriptors_and_their_one_connection_flat) {
+    int id = 1;
+    for (const auto f : families) {
+        SCOPED_TRACE(sensor_kind(f));
+        ASSERT_EQ(module.create(id, module.sensor_block(f)).returned, 0);
+        soak(
+            sensor_kind(f) + " scans", counts().scans,
+            [&] {
+                const auto record = module.scan(id);
+                EXPECT_EQ(record.returned, 0);
+                const auto result = record.only("sensor_scan_result");
+                EXPECT_TRUE(result && result->at("response_code") == 0);
+                return module.server().connection_count();
+            },
+            0);
+        EXPECT_EQ(module.destroy(id).returned, 0);
+        ++id;
+    }
+}
+
+TEST_F(soak_test, meta_scans_and_checks_open_one_connection_each_and_leave_nothing_behind) {
+    unsigned request = 1;
+    for (const auto f : families) {
+        SCOPED_TRACE(metascan_kind(f));
+        soak(
+            metascan_kind(f), counts().calls,
+            [&] {
+                const auto record = module.metascan(f, 1, request++);
+                EXPECT_EQ(record.returned, 0);
+                const auto result = record.only("meta_scan_result");
+                EXPECT_TRUE(result && result->at("response_code") == 0 && !result->at("entries").empty());
+                return module.server().connection_count();
+            },
+            1);
+    }
+    SCOPED_TRACE("redfish_check");
+    int check = 1;
+    soak(
+        "redfish_check", counts().calls,
+        [&] {
+            const auto record = module.check(check++);
+            EXPECT_EQ(record.returned, 0);
+            const auto result = record.only("check_result");
+            EXPECT_TRUE(result && result->at("success") == true);
+            return module.server().connection_count();
+        },
+        1);
+}
+
+TEST_F(soak_test, sensors_created_and_destroyed_leave_nothing_behind) {
+    int id = 1000;
+    for (const auto f : families) {
+        SCOPED_TRACE(sensor_kind(f));
+        const auto block = module.sensor_block(f);
+        soak(
+            sensor_kind(f) + " create, scan, destroy", counts().calls,
+            [&] {
+                EXPECT_EQ(module.create(id, block).returned, 0);
+                const auto record = module.scan(id);
+                const auto connections = module.server().connection_count();
+                const auto result = record.only("sensor_scan_result");
+                EXPECT_TRUE(result && result->at("response_code") == 0);
+                EXPECT_EQ(module.destroy(id).returned, 0);
+                ++id;
+                return connections;
+            },
+            1);
+    }
+}
+
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::reliability
