@@ -2,6 +2,7 @@
 #include <redfish/lookups/lookup_powerstate.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ TEST(lookup_health, unknown_texts_fail_with_the_sorted_list_of_known_ones) {
 }
 
 TEST(lookup_health, values_outside_the_range_are_refused) {
-    for (const std::int64_t v : {-1, 4, 1000}) {
+    for (const std::int64_t v : {std::int64_t{-1}, std::int64_t{4}, std::int64_t{1000},
+                                 std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
         SCOPED_TRACE(v);
         try {
             lookup_health{static_cast<lookup_health::values>(v)};
@@ -84,7 +86,9 @@ TEST(lookup_powerstate, redfish_texts_map_exactly_to_values) {
 }
 
 TEST(lookup_powerstate, values_outside_the_range_are_refused) {
-    for (const std::int64_t v : {-2, 4}) {
+    // The extremes of the underlying type are refused without overflowing the range test.
+    for (const std::int64_t v : {std::int64_t{-2}, std::int64_t{4}, std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()}) {
         SCOPED_TRACE(v);
         try {
             lookup_powerstate{static_cast<lookup_powerstate::values>(v)};

@@ -18,11 +18,12 @@ Lookup reverse_lookup_in(const std::string& text) {
     return Lookup{found->second};
 }
 
-// One unsigned comparison covers both ends of the range, negative values included.
+// One unsigned comparison covers both ends of the range, negative values included. The offset is
+// taken in unsigned arithmetic, which wraps, so no value can overflow it.
 template <typename Lookup>
 typename Lookup::values checked_value(typename Lookup::values v, std::int64_t lowest, std::int64_t highest) {
-    const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(v) - lowest);
-    if (offset > static_cast<std::uint64_t>(highest - lowest)) {
+    const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) - static_cast<std::uint64_t>(lowest);
+    if (offset > static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest)) {
         throw libzorihelper::utils::exceptions::invalid_lookup_value::make<Lookup>(static_cast<std::int64_t>(v));
     }
     return v;
