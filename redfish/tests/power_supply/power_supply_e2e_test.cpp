@@ -1,13 +1,10 @@
 // The power supply sensor, its meta-scan and the connection check through the nine exports of the
 // built module, against the fake Redfish server on our own tree and on the shared mockups.
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,22 +15,26 @@
 #include <fake_redfish/fake_redfish_server.hpp>
 #include <libjsonparser/i18n_strings.hpp>
 #include <libresthelper/i18n_strings.hpp>
-#include <module_harness/message_recorder.hpp>
-#include <module_harness/module_library.hpp>
 #include <module_harness/settings_block.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <test_peers/temp_dir.hpp>
 
-#include "tree_oracle.hpp"
+#include "support/module_with_server.hpp"
+#include "support/recorded_messages.hpp"
+#include "support/result_values.hpp"
+#include "support/tree_oracle.hpp"
+#include "support/trees.hpp"
 
 namespace {
 
 namespace mm = tarvolin::monitoring_modules;
 namespace fs = std::filesystem;
-using mm::module_harness::message_recorder;
-using mm::module_harness::module_library;
-using mm::module_harness::recorded_message;
+using mm::redfish::testing::edit_resource;
+using mm::redfish::testing::log_lines;
+using mm::redfish::testing::of_type;
+using mm::redfish::testing::small_tree;
 using mm::redfish::testing::tree_oracle;
+using mm::redfish::testing::values_of;
 using nlohmann::json;
 using strings = std::vector<std::string>;
 using ::testing::Contains;
@@ -42,133 +43,35 @@ using ::testing::StartsWith;
 
 namespace keys = mm::module_harness::setting_keys;
 
-constexpr auto USER = "monitor";
 constexpr auto PASSWORD = "pa:ss,word";
 const std::map<std::int64_t, std::string> HEALTH_DISPLAY{
     {0, "Critical"}, {1, "Warning"}, {2, "OK"}, {3, "Offline / Absent"}};
 
-fs::path small_tree() {
-    return fs::path(MODULE_SOURCE_DIR) / "testing/trees/small";
-}
-
-std::map<int, std::int64_t> values_of(const json& result) {
-    std::map<int, std::int64_t> values;
-    for (const auto& entry : result.at("values")) {
-        values[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return values;
-}
-
-std::vector<json> of_type(const std::vector<recorded_message>& messages, const std::string& type) {
-    std::vector<json> found;
-    for (const auto& message : messages) {
-        if (message.type() == type) {
-            found.push_back(message.json);
-        }
-    }
-    return found;
-}
-
-// The texts of the log lines of one kind of log ("runtime" or "sensor"), optionally of one severity.
-strings log_lines(const std::vector<recorded_message>& messages, const std::string& log, int severity = -1) {
-    strings lines;
-    for (const auto& line : of_type(messages, "log")) {
-        if (line.at("log") == log && (severity < 0 || line.at("severity") == severity)) {
-            lines.push_back(line.at("text"));
-        }
-    }
-    return lines;
-}
-
-// The module loaded with dlopen and initialised, and the fake server on one tree.
-class module_with_server {
+// The module and the fake server, with this family's check, meta-scan and sensor blocks.
+class power_supply_module final : public mm::redfish::testing::module_with_server {
 public:
-    explicit module_with_server(const fs::path& tree) {
-        mm::fake_redfish::server_options options;
-        options.tree = tree;
-        options.credentials = mm::fake_redfish::basic_credentials{USER, PASSWORD};
-        server = std::make_unique<mm::fake_redfish::fake_redfish_server>(options);
-        initialised = library.initialize_module(7, recorder.callback()) == 0;
-    }
+    using base = mm::redfish::testing::module_with_server;
 
-    ~module_with_server() {
-        if (initialised) {
-            library.cleanup_module();
-        }
-    }
+    explicit power_supply_module(const fs::path& tree) : base(tree, PASSWORD, 7) {}
 
-    module_with_server(const module_with_server&) = delete;
-    module_with_server& operator=(const module_with_server&) = delete;
+    json check() { return base::check(5, block("redfish_check")); }
 
-    mm::module_harness::settings_block block(const std::string& kind) const {
-        auto block = mm::module_harness::default_block(kind);
-        block.set(keys::protocol, "http")
-            .set(keys::port, std::to_string(server->port()))
-            .set(keys::user, USER)
-            .set_secret(keys::password, PASSWORD);
-        return block;
+    json metascan() {
+        auto result = base::metascan(3, 11, block("power_supply_metascan"));
+        EXPECT_TRUE(of_type(last, "metascan_progress").empty());
+        return result;
     }
 
     mm::module_harness::settings_block sensor_block(const std::map<std::string, std::string>& entry_settings) const {
-        auto sensor = block("power_supply_sensor");
-        for (const auto& [key, value] : entry_settings) {
-            sensor.set(key, value);
-        }
-        return sensor;
+        return base::sensor_block("power_supply_sensor", entry_settings);
     }
-
-    // Runs one call and returns what it sent; the server's log holds only its requests.
-    std::vector<recorded_message> call(const std::function<int()>& export_call, int expected_return = 0) {
-        recorder.clear();
-        server->clear_log();
-        EXPECT_EQ(export_call(), expected_return);
-        return recorder.take();
-    }
-
-    json check() {
-        const auto sent = call([&] { return library.execute_check(5, block("redfish_check").serialize()); });
-        last = sent;
-        const auto results = of_type(sent, "check_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
-
-    json metascan() {
-        const auto sent =
-            call([&] { return library.execute_meta_scan(3, 11, block("power_supply_metascan").serialize()); });
-        last = sent;
-        EXPECT_TRUE(of_type(sent, "metascan_progress").empty());
-        const auto results = of_type(sent, "meta_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
-
-    std::vector<json> create(int sensor_id, const mm::module_harness::settings_block& settings, int expected = 0) {
-        last = call([&] { return library.create_sensor_instance(sensor_id, settings.serialize()); }, expected);
-        return of_type(last, "dynamic_channel");
-    }
-
-    json scan(int sensor_id) {
-        last = call([&] { return library.execute_sensor_scan(sensor_id); });
-        const auto results = of_type(last, "sensor_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
-
-    strings requested() const { return server->requested_paths(); }
-
-    module_library library{REDFISH_MODULE_PATH};
-    message_recorder recorder;
-    std::unique_ptr<mm::fake_redfish::fake_redfish_server> server;
-    std::vector<recorded_message> last;
-    bool initialised = false;
 };
 
 // The whole road on one tree: the check, the meta-scan, and a sensor from every entry scanned
 // twice, each compared with what the tree's files hold.
 void walk_the_whole_road(const fs::path& tree) {
     const tree_oracle oracle{tree};
-    module_with_server module{tree};
+    power_supply_module module{tree};
     ASSERT_TRUE(module.initialised);
 
     const auto check = module.check();
@@ -234,8 +137,7 @@ void walk_the_whole_road(const fs::path& tree) {
         EXPECT_EQ(values_of(result), values);
         EXPECT_TRUE(of_type(module.last, "dynamic_channel").empty());
 
-        module.last = module.call([&] { return module.library.destroy_sensor_instance(sensor_id); });
-        EXPECT_EQ(log_lines(module.last, "sensor").back(), "#################### Cleaning Up  ####################");
+        module.destroy(sensor_id);
     }
 }
 
@@ -257,7 +159,7 @@ TEST(power_supply_e2e_test, our_tree_gives_the_values_it_holds) {
 class power_supply_mockup_test : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(power_supply_mockup_test, the_whole_road) {
-    const auto tree = fs::path(MODULE_SHARED_DIR) / "mockups" / GetParam();
+    const auto tree = mm::redfish::testing::mockup(GetParam());
     if (!fs::exists(tree / "index.json")) {
         GTEST_SKIP() << "no mockup at " << tree;
     }
@@ -265,18 +167,8 @@ TEST_P(power_supply_mockup_test, the_whole_road) {
 }
 
 INSTANTIATE_TEST_SUITE_P(mockups, power_supply_mockup_test,
-                         ::testing::Values("dmtf/public-localstorage", "dmtf/public-tower", "dmtf/public-telemetry",
-                                           "dmtf/public-bladed", "dmtf/public-rackmount1", "dmtf/public-cables",
-                                           "hpe-cray/DL325", "hpe-cray/XL675d_A100", "hpe-cray/Gigabyte"),
-                         [](const auto& info) {
-                             auto name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         ::testing::ValuesIn(mm::redfish::testing::mockup_names()),
+                         mm::redfish::testing::mockup_test_name);
 
 // A copy of our tree to edit, served by the fake server.
 class power_supply_error_test : public ::testing::Test {
@@ -284,16 +176,13 @@ protected:
     power_supply_error_test() { fs::copy(small_tree(), tree, fs::copy_options::recursive); }
 
     void edit(const std::string& resource, const std::function<void(json&)>& change) {
-        const auto file = tree / resource / "index.json";
-        json document = json::parse(std::ifstream(file));
-        change(document);
-        std::ofstream(file) << document.dump(2);
+        edit_resource(tree, resource, change);
     }
 
     // A module of its own for every start: the old one is cleaned up first.
-    module_with_server& start() {
+    power_supply_module& start() {
         module.reset();
-        module = std::make_unique<module_with_server>(tree);
+        module = std::make_unique<power_supply_module>(tree);
         return *module;
     }
 
@@ -307,14 +196,14 @@ protected:
 
     mm::test_peers::temp_dir folder;
     fs::path tree = fs::path(folder.path()) / "tree";
-    std::unique_ptr<module_with_server> module;
+    std::unique_ptr<power_supply_module> module;
 };
 
 TEST_F(power_supply_error_test, wrong_credentials) {
     auto& m = start();
     auto block = m.block("redfish_check");
     block.set_secret(keys::password, "wrong");
-    m.last = m.call([&] { return m.library.execute_check(5, block.serialize()); });
+    m.call([&] { return m.library.execute_check(5, block.serialize()); });
     const auto check = of_type(m.last, "check_result").at(0);
     EXPECT_FALSE(check.at("success").get<bool>());
     EXPECT_THAT(log_lines(m.last, "runtime", 0),
@@ -323,8 +212,8 @@ TEST_F(power_supply_error_test, wrong_credentials) {
     EXPECT_EQ(m.server->requests().at(0).status, 401);
 
     block.set_kind("power_supply_metascan");
-    const auto sent = m.call([&] { return m.library.execute_meta_scan(3, 12, block.serialize()); });
-    const auto metascan = of_type(sent, "meta_scan_result").at(0);
+    m.call([&] { return m.library.execute_meta_scan(3, 12, block.serialize()); });
+    const auto metascan = of_type(m.last, "meta_scan_result").at(0);
     EXPECT_EQ(metascan.at("response_code"), 5);
     EXPECT_THAT(metascan.at("message").at("transport").get<std::string>(),
                 StartsWith("#:libresthelper.error.authentication_failed["));

@@ -1,9 +1,7 @@
 // The system health meta-scan and sensor through the nine exports of the built module, against
 // the fake Redfish server on our own tree, on edited copies of it and on the shared mockups.
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,11 +17,15 @@
 #include <fake_redfish/fake_redfish_server.hpp>
 #include <libjsonparser/i18n_strings.hpp>
 #include <libparser/i18n_strings.hpp>
-#include <module_harness/message_recorder.hpp>
-#include <module_harness/module_library.hpp>
 #include <module_harness/settings_block.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <test_peers/temp_dir.hpp>
+
+#include "support/module_with_server.hpp"
+#include "support/recorded_messages.hpp"
+#include "support/result_values.hpp"
+#include "support/tree_oracle.hpp"
+#include "support/trees.hpp"
 
 namespace {
 
@@ -31,41 +33,23 @@ namespace mm = tarvolin::monitoring_modules;
 namespace fs = std::filesystem;
 namespace keys = mm::module_harness::setting_keys;
 using mm::module_harness::recorded_message;
+using mm::redfish::testing::copy_tree;
+using mm::redfish::testing::edit_resource;
+using mm::redfish::testing::of_type;
+using mm::redfish::testing::small_tree;
+using mm::redfish::testing::values_of;
 using nlohmann::json;
 using strings = std::vector<std::string>;
 using values = std::map<int, std::int64_t>;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr auto USER = "monitor";
 constexpr auto PASSWORD = "s3cret:pass";
 constexpr auto GROUP = "system_health_metascan_section.system_health_metascan_group.";
 constexpr int SENSOR_ID = 21;
 
-fs::path small_tree() {
-    return fs::path(MODULE_SOURCE_DIR) / "testing/trees/small";
-}
-
 std::string group_key(const std::string& field) {
     return GROUP + field;
-}
-
-values values_of(const json& result) {
-    values found;
-    for (const auto& entry : result.at("values")) {
-        found[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return found;
-}
-
-std::vector<json> of_type(const std::vector<recorded_message>& messages, const std::string& type) {
-    std::vector<json> found;
-    for (const auto& message : messages) {
-        if (message.type() == type) {
-            found.push_back(message.json);
-        }
-    }
-    return found;
 }
 
 // The lines of the sensor logs, or of the runtime logs, optionally of one severity; request and
@@ -84,130 +68,37 @@ strings own_lines(const std::vector<recorded_message>& messages, const std::stri
     return lines;
 }
 
-fs::path copy_of(const fs::path& tree, const fs::path& to) {
-    fs::copy(tree, to, fs::copy_options::recursive);
-    return to;
-}
-
-// Changes one resource of a tree in the short form ("" is the service root).
-void edit_resource(const fs::path& tree, const std::string& resource, const std::function<void(json&)>& change) {
-    const auto file = tree / resource / "index.json";
-    json document = json::parse(std::ifstream(file));
-    change(document);
-    std::ofstream(file) << document.dump(2);
-}
-
 std::string transport(const mm::libi18n::i18n_msg& message) {
     return message.transport_form;
 }
 
-// The module loaded with dlopen and initialised, and the fake server on one tree.
-class session final {
+// The module and the fake server, with this family's meta-scan and sensors.
+class session final : public mm::redfish::testing::module_with_server {
 public:
-    explicit session(const fs::path& tree) {
-        mm::fake_redfish::server_options options;
-        options.tree = tree;
-        options.credentials = mm::fake_redfish::basic_credentials{USER, PASSWORD};
-        server = std::make_unique<mm::fake_redfish::fake_redfish_server>(options);
-        initialised = library.initialize_module(4, recorder.callback()) == 0;
-    }
+    using base = mm::redfish::testing::module_with_server;
 
-    ~session() {
-        if (initialised) {
-            library.cleanup_module();
-        }
-    }
-
-    session(const session&) = delete;
-    session& operator=(const session&) = delete;
-
-    mm::module_harness::settings_block block(const std::string& kind) const {
-        auto block = mm::module_harness::default_block(kind);
-        block.set(keys::protocol, "http")
-            .set(keys::port, std::to_string(server->port()))
-            .set(keys::user, USER)
-            .set_secret(keys::password, PASSWORD);
-        return block;
-    }
-
-    // Runs one export call: what it sent is kept in `last`, the server's log holds only its requests.
-    void call(const std::function<int()>& export_call, int expected_return = 0) {
-        recorder.clear();
-        server->clear_log();
-        EXPECT_EQ(export_call(), expected_return);
-        last = recorder.take();
-    }
+    explicit session(const fs::path& tree) : base(tree, PASSWORD, 4) {}
 
     json metascan(const mm::module_harness::settings_block& settings) {
-        call([&] { return library.execute_meta_scan(SENSOR_ID, 8, settings.serialize()); });
-        const auto results = of_type(last, "meta_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
+        return base::metascan(SENSOR_ID, 8, settings);
     }
 
     json metascan() { return metascan(block("system_health_metascan")); }
 
+    mm::module_harness::settings_block sensor_block(const std::map<std::string, std::string>& entry_settings) const {
+        return base::sensor_block("system_health_sensor", entry_settings);
+    }
+
     // The announced channel ids.
     std::vector<int> create(int sensor_id, const std::map<std::string, std::string>& entry_settings) {
-        auto settings = block("system_health_sensor");
-        for (const auto& [key, value] : entry_settings) {
-            settings.set(key, value);
-        }
-        call([&] { return library.create_sensor_instance(sensor_id, settings.serialize()); });
         std::vector<int> ids;
-        for (const auto& message : of_type(last, "dynamic_channel")) {
+        for (const auto& message : base::create(sensor_id, sensor_block(entry_settings))) {
             ids.push_back(message.at("channel").at("id").get<int>());
         }
         return ids;
     }
 
-    json scan(int sensor_id) {
-        call([&] { return library.execute_sensor_scan(sensor_id); });
-        const auto results = of_type(last, "sensor_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
-
     std::vector<json> progress() const { return of_type(last, "metascan_progress"); }
-    strings requested() const { return server->requested_paths(); }
-
-    mm::module_harness::module_library library{REDFISH_MODULE_PATH};
-    mm::module_harness::message_recorder recorder;
-    std::unique_ptr<mm::fake_redfish::fake_redfish_server> server;
-    std::vector<recorded_message> last;
-    bool initialised = false;
-};
-
-// A tree in the short form, read straight from its files.
-class tree_files final {
-public:
-    explicit tree_files(fs::path root) : root(std::move(root)) {}
-
-    // The resource a link names: query and fragment dropped, a trailing "/" ignored.
-    json resource(std::string link) const {
-        link = link.substr(0, link.find_first_of("?#"));
-        if (link.size() > 1 && link.back() == '/') {
-            link.pop_back();
-        }
-        const std::string prefix = "/redfish/v1";
-        auto file = root;
-        if (link.size() > prefix.size()) {
-            file /= link.substr(prefix.size() + 1);
-        }
-        return json::parse(std::ifstream(file / "index.json"));
-    }
-
-    strings system_links() const {
-        strings links;
-        const auto root_document = resource("/redfish/v1");
-        const auto systems = resource(root_document.at("Systems").at("@odata.id"));
-        for (const auto& member : systems.value("Members", json::array())) {
-            links.push_back(member.at("@odata.id"));
-        }
-        return links;
-    }
-
-    fs::path root;
 };
 
 std::optional<std::int64_t> health_value(const json& document, const json::json_pointer& field) {
@@ -340,7 +231,7 @@ protected:
     void create_sensor(int sensor_id = SENSOR_ID) { EXPECT_THAT(s.create(sensor_id, SMALL_ENTRY), ElementsAre(0, 1)); }
 
     mm::test_peers::temp_dir folder;
-    fs::path tree = copy_of(small_tree(), fs::path(folder.path()) / "tree");
+    fs::path tree = copy_tree(small_tree(), fs::path(folder.path()) / "tree");
     session s{tree};
 };
 
@@ -356,10 +247,7 @@ TEST_F(system_health_edit_test, wrong_credentials_end_meta_scans_and_scans_at_th
     EXPECT_EQ(s.server->requests().at(0).status, 401);
     EXPECT_EQ(s.progress().size(), 1U);
 
-    auto settings = s.block("system_health_sensor");
-    for (const auto& [key, value] : SMALL_ENTRY) {
-        settings.set(key, value);
-    }
+    auto settings = s.sensor_block(SMALL_ENTRY);
     settings.set_secret(keys::password, "wrong");
     s.call([&] { return s.library.create_sensor_instance(SENSOR_ID, settings.serialize()); });
     for (int round = 0; round < 2; ++round) {
@@ -399,7 +287,7 @@ TEST_F(system_health_edit_test, missing_services_and_empty_collections) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tree);
-        copy_of(small_tree(), tree);
+        copy_tree(small_tree(), tree);
         edit(c.resource, c.change);
         const auto metascan = s.metascan();
         EXPECT_EQ(metascan.at("response_code"), 5);
@@ -509,11 +397,11 @@ TEST_F(system_health_edit_test, a_system_whose_uuid_changed_is_no_longer_the_one
 class system_health_gpu_server_test : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto mockup = fs::path(MODULE_SHARED_DIR) / "mockups/hpe-cray/XL675d_A100";
+        const auto mockup = mm::redfish::testing::mockup("hpe-cray/XL675d_A100");
         if (!fs::exists(mockup / "index.json")) {
             GTEST_SKIP() << "no mockup at " << mockup;
         }
-        copy_of(mockup, tree);
+        copy_tree(mockup, tree);
         s = std::make_unique<session>(tree);
     }
 
@@ -584,11 +472,12 @@ TEST_F(system_health_gpu_server_test, the_system_and_its_linked_components) {
 class system_health_mockup_test : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(system_health_mockup_test, meta_scan_and_two_scans_of_every_system) {
-    const tree_files files{fs::path(MODULE_SHARED_DIR) / "mockups" / GetParam()};
-    if (!fs::exists(files.root / "index.json")) {
-        GTEST_SKIP() << "no mockup at " << files.root;
+    const auto tree = mm::redfish::testing::mockup(GetParam());
+    if (!fs::exists(tree / "index.json")) {
+        GTEST_SKIP() << "no mockup at " << tree;
     }
-    session s{files.root};
+    const mm::redfish::testing::tree_oracle files{tree};
+    session s{tree};
     ASSERT_TRUE(s.initialised);
     const auto links = files.system_links();
     const auto metascan = s.metascan();
@@ -599,7 +488,7 @@ TEST_P(system_health_mockup_test, meta_scan_and_two_scans_of_every_system) {
 
     for (std::size_t i = 0; i < links.size(); ++i) {
         SCOPED_TRACE(links[i]);
-        const auto system = files.resource(links[i]);
+        const auto system = files.get(links[i]).value();
         const auto settings = metascan.at("entries")[i].at("settings").get<std::map<std::string, std::string>>();
         EXPECT_EQ(settings.at(group_key("path")), links[i]);
         EXPECT_EQ(settings.at(group_key("uuid")), system.value("UUID", ""));
@@ -645,17 +534,7 @@ TEST_P(system_health_mockup_test, meta_scan_and_two_scans_of_every_system) {
 }
 
 INSTANTIATE_TEST_SUITE_P(mockups, system_health_mockup_test,
-                         ::testing::Values("dmtf/public-localstorage", "dmtf/public-tower", "dmtf/public-telemetry",
-                                           "dmtf/public-bladed", "dmtf/public-rackmount1", "dmtf/public-cables",
-                                           "hpe-cray/DL325", "hpe-cray/XL675d_A100", "hpe-cray/Gigabyte"),
-                         [](const auto& info) {
-                             auto name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         ::testing::ValuesIn(mm::redfish::testing::mockup_names()),
+                         mm::redfish::testing::mockup_test_name);
 
 }  // namespace

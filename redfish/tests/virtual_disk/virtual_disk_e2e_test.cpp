@@ -1,9 +1,7 @@
 // The virtual disk sensor and its meta-scan through the nine exports of the built module, against
 // the fake Redfish server on our own tree and on the shared mockups.
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,12 +14,14 @@
 
 #include <fake_redfish/fake_redfish_server.hpp>
 #include <libresthelper/i18n_strings.hpp>
-#include <module_harness/message_recorder.hpp>
-#include <module_harness/module_library.hpp>
 #include <module_harness/settings_block.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <test_peers/temp_dir.hpp>
 
+#include "support/module_with_server.hpp"
+#include "support/recorded_messages.hpp"
+#include "support/result_values.hpp"
+#include "support/trees.hpp"
 #include "volume_oracle.hpp"
 
 namespace {
@@ -30,7 +30,13 @@ namespace mm = tarvolin::monitoring_modules;
 namespace fs = std::filesystem;
 namespace keys = mm::module_harness::setting_keys;
 using mm::module_harness::recorded_message;
+using mm::redfish::testing::edit_resource;
+using mm::redfish::testing::log_lines;
+using mm::redfish::testing::mockup;
+using mm::redfish::testing::of_type;
+using mm::redfish::testing::small_tree;
 using mm::redfish::testing::tree_oracle;
+using mm::redfish::testing::values_of;
 using mm::redfish::testing::volume_oracle;
 using nlohmann::json;
 using settings_map = std::map<std::string, std::string>;
@@ -39,7 +45,6 @@ using values = std::map<int, std::int64_t>;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-constexpr auto USER = "monitor";
 constexpr auto PASSWORD = "vd:pass,word";
 constexpr int CHECK_ID = 5;
 constexpr int METASCAN_SENSOR_ID = 9;
@@ -49,43 +54,6 @@ const std::vector<std::string> CHANNEL_NAMES{"channel.virtual_disk_status", "cha
                                              "channel.drives_critical",     "channel.drives_warning",
                                              "channel.drives_ok",           "channel.drives_offline"};
 
-fs::path small_tree() {
-    return fs::path(MODULE_SOURCE_DIR) / "testing/trees/small";
-}
-
-fs::path mockup(const std::string& name) {
-    return fs::path(MODULE_SHARED_DIR) / "mockups" / name;
-}
-
-std::vector<json> of_type(const std::vector<recorded_message>& messages, const std::string& type) {
-    std::vector<json> found;
-    for (const auto& message : messages) {
-        if (message.type() == type) {
-            found.push_back(message.json);
-        }
-    }
-    return found;
-}
-
-// The texts of the lines of one log ("runtime" or "sensor"), optionally of one severity.
-strings log_lines(const std::vector<recorded_message>& messages, const std::string& log, int severity = -1) {
-    strings lines;
-    for (const auto& line : of_type(messages, "log")) {
-        if (line.at("log") == log && (severity < 0 || line.at("severity") == severity)) {
-            lines.push_back(line.at("text"));
-        }
-    }
-    return lines;
-}
-
-values values_of(const json& result) {
-    values found;
-    for (const auto& entry : result.at("values")) {
-        found[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return found;
-}
-
 json untranslated(const std::string& text) {
     return json{{"transport", text}, {"text", text}};
 }
@@ -94,97 +62,27 @@ std::string transport_of(const json& result) {
     return result.at("message").at("transport").get<std::string>();
 }
 
-// The module loaded with dlopen and initialised, and the fake server on one tree.
-class module_with_server final {
+// The module and the fake server, with this family's check, meta-scan and sensor blocks.
+class virtual_disk_module final : public mm::redfish::testing::module_with_server {
 public:
-    explicit module_with_server(const fs::path& tree) {
-        mm::fake_redfish::server_options options;
-        options.tree = tree;
-        options.credentials = mm::fake_redfish::basic_credentials{USER, PASSWORD};
-        server = std::make_unique<mm::fake_redfish::fake_redfish_server>(options);
-        initialised = library.initialize_module(11, recorder.callback()) == 0;
-    }
+    using base = mm::redfish::testing::module_with_server;
 
-    ~module_with_server() {
-        if (initialised) {
-            library.cleanup_module();
-        }
-    }
-
-    module_with_server(const module_with_server&) = delete;
-    module_with_server& operator=(const module_with_server&) = delete;
-
-    mm::module_harness::settings_block block(const std::string& kind) const {
-        auto block = mm::module_harness::default_block(kind);
-        block.set(keys::protocol, "http")
-            .set(keys::port, std::to_string(server->port()))
-            .set(keys::user, USER)
-            .set_secret(keys::password, PASSWORD);
-        return block;
-    }
-
-    mm::module_harness::settings_block sensor_block(const settings_map& entry_settings) const {
-        auto sensor = block("virtual_disk_sensor");
-        for (const auto& [key, value] : entry_settings) {
-            sensor.set(key, value);
-        }
-        return sensor;
-    }
-
-    // Runs one export call; afterwards `last` holds what it sent and the server's log only its requests.
-    int call(const std::function<int()>& export_call) {
-        recorder.clear();
-        server->clear_log();
-        const int returned = export_call();
-        last = recorder.take();
-        return returned;
-    }
+    explicit virtual_disk_module(const fs::path& tree) : base(tree, PASSWORD, 11) {}
 
     json check(mm::module_harness::settings_block settings) {
-        EXPECT_EQ(call([&] { return library.execute_check(CHECK_ID, settings.set_kind("redfish_check").serialize()); }),
-                  0);
-        return single("check_result");
+        return base::check(CHECK_ID, settings.set_kind("redfish_check"));
     }
 
     json check() { return check(block("redfish_check")); }
 
     json metascan(mm::module_harness::settings_block settings) {
-        const auto serialized = settings.set_kind("virtual_disk_metascan").serialize();
-        EXPECT_EQ(call([&] { return library.execute_meta_scan(METASCAN_SENSOR_ID, REQUEST_ID, serialized); }), 0);
-        return single("meta_scan_result");
+        return base::metascan(METASCAN_SENSOR_ID, REQUEST_ID, settings.set_kind("virtual_disk_metascan"));
     }
 
     json metascan() { return metascan(block("virtual_disk_metascan")); }
 
-    // The channel announcements of the creation.
-    std::vector<json> create(int sensor_id, const mm::module_harness::settings_block& settings) {
-        EXPECT_EQ(call([&] { return library.create_sensor_instance(sensor_id, settings.serialize()); }), 0);
-        return of_type(last, "dynamic_channel");
-    }
-
-    json scan(int sensor_id) {
-        EXPECT_EQ(call([&] { return library.execute_sensor_scan(sensor_id); }), 0);
-        return single("sensor_scan_result");
-    }
-
-    void destroy(int sensor_id) {
-        EXPECT_EQ(call([&] { return library.destroy_sensor_instance(sensor_id); }), 0);
-        EXPECT_EQ(log_lines(last, "sensor").back(), "#################### Cleaning Up  ####################");
-    }
-
-    strings requested() const { return server->requested_paths(); }
-
-    mm::module_harness::module_library library{REDFISH_MODULE_PATH};
-    mm::module_harness::message_recorder recorder;
-    std::unique_ptr<mm::fake_redfish::fake_redfish_server> server;
-    std::vector<recorded_message> last;
-    bool initialised = false;
-
-private:
-    json single(const std::string& type) const {
-        const auto found = of_type(last, type);
-        EXPECT_EQ(found.size(), 1U) << type;
-        return found.empty() ? json{} : found.front();
+    mm::module_harness::settings_block sensor_block(const settings_map& entry_settings) const {
+        return base::sensor_block("virtual_disk_sensor", entry_settings);
     }
 };
 
@@ -205,7 +103,7 @@ strings with_entry_points(const strings& requests) {
 }
 
 // A sensor from the entry, scanned twice, against what the tree holds.
-void scan_twice_and_compare(module_with_server& module, const volume_oracle& oracle, const settings_map& settings,
+void scan_twice_and_compare(virtual_disk_module& module, const volume_oracle& oracle, const settings_map& settings,
                             int sensor_id) {
     const auto announced = module.create(sensor_id, module.sensor_block(settings));
     ASSERT_EQ(announced.size(), CHANNEL_NAMES.size());
@@ -244,7 +142,7 @@ void scan_twice_and_compare(module_with_server& module, const volume_oracle& ora
 void walk_the_whole_road(const fs::path& tree) {
     const tree_oracle files{tree};
     const volume_oracle oracle{files};
-    module_with_server module{tree};
+    virtual_disk_module module{tree};
     ASSERT_TRUE(module.initialised);
 
     EXPECT_EQ(module.check().at("success"), files.system_count().value_or(0) > 0);
@@ -321,34 +219,23 @@ TEST_P(virtual_disk_mockup_test, the_whole_road) {
 INSTANTIATE_TEST_SUITE_P(mockups, virtual_disk_mockup_test,
                          ::testing::Values("dmtf/public-localstorage", "dmtf/public-tower", "dmtf/public-bladed",
                                            "dmtf/public-rackmount1", "hpe-cray/XL675d_A100"),
-                         [](const auto& info) {
-                             auto name = info.param;
-                             for (auto& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         mm::redfish::testing::mockup_test_name);
 
 // A copy of a tree to edit, served by a module and a server of its own.
 class virtual_disk_variant_test : public ::testing::Test {
 protected:
     void copy(const fs::path& source) {
         fs::remove_all(tree);
-        fs::copy(source, tree, fs::copy_options::recursive);
+        mm::redfish::testing::copy_tree(source, tree);
     }
 
     void edit(const std::string& resource, const std::function<void(json&)>& change) {
-        const auto file = tree / resource / "index.json";
-        json document = json::parse(std::ifstream(file));
-        change(document);
-        std::ofstream(file) << document.dump(2);
+        edit_resource(tree, resource, change);
     }
 
-    module_with_server& start() {
+    virtual_disk_module& start() {
         module.reset();
-        module = std::make_unique<module_with_server>(tree);
+        module = std::make_unique<virtual_disk_module>(tree);
         EXPECT_TRUE(module->initialised);
         return *module;
     }
@@ -366,7 +253,7 @@ protected:
 
     mm::test_peers::temp_dir folder;
     fs::path tree = fs::path(folder.path()) / "tree";
-    std::unique_ptr<module_with_server> module;
+    std::unique_ptr<virtual_disk_module> module;
 };
 
 TEST_F(virtual_disk_variant_test, a_capacity_beyond_the_signed_range_fails_the_meta_scan_and_the_sensor) {

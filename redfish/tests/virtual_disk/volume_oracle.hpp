@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../power_supply/tree_oracle.hpp"
+#include "support/tree_oracle.hpp"
 
 namespace tarvolin::monitoring_modules::redfish::testing {
 

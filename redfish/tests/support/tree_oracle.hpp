@@ -45,6 +45,9 @@ public:
     // The Systems collection's member count; nothing when the root links no Systems.
     std::optional<std::size_t> system_count() const;
 
+    // The links of the Systems collection's members, in order.
+    std::vector<std::string> system_links() const;
+
     // The channel values of the power supply sensor for a supply: 0 health, 1 efficiency,
     // 2 input voltage, 3 input watts, 4 output watts, 5 output load.
     static std::map<int, std::int64_t> power_supply_values(const nlohmann::json& supply);

@@ -225,6 +225,16 @@ std::optional<std::size_t> tree_oracle::system_count() const {
     return systems.value("Members", json::array()).size();
 }
 
+std::vector<std::string> tree_oracle::system_links() const {
+    const auto service_root = get("/redfish/v1").value();
+    const auto systems = get(service_root.at("Systems").at("@odata.id").get<std::string>()).value();
+    std::vector<std::string> links;
+    for (const auto& member : systems.value("Members", json::array())) {
+        links.push_back(member.at("@odata.id").get<std::string>());
+    }
+    return links;
+}
+
 std::map<int, std::int64_t> tree_oracle::power_supply_values(const json& supply) {
     std::map<int, std::int64_t> values{{0, health_of(supply)}};
     const std::vector<std::pair<int, std::vector<std::string>>> readings{
