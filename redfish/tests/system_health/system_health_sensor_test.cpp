@@ -1,6 +1,7 @@
 #include <redfish/system_health_sensor.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -498,6 +499,49 @@ TEST_F(system_health_sensor_test, a_chassis_without_thermal_is_skipped_and_the_s
     EXPECT_EQ(skipped.english_text, "No 'Thermal' service found in Redfish chassis.");
     EXPECT_THAT(scan_lines(), ElementsAre("PowerState: On", "Skipped Thermal: " + skipped.english_text,
                                           "powersupplies_status: OK", "pcie_devices_status: OK", "drives_status: OK"));
+}
+
+TEST_F(system_health_sensor_test, chassis_and_thermal_fall_back_to_health_summaries_read_only_the_rollup) {
+    tree[CHASSIS]["Status"] = {{"Health", "Warning"}};
+    tree[THERMAL]["Status"] = {{"Health", "Critical"}};
+    tree[SYSTEM]["ProcessorSummary"]["Status"] = {{"Health", "Critical"}};
+    tree[SYSTEM]["MemorySummary"]["Status"] = {{"Health", "Warning"}, {"HealthRollup", "OK"}};
+    const auto v = values_of(scan_once());
+    EXPECT_EQ(v.at(chassis_status), 1);
+    EXPECT_EQ(v.at(thermal_status), 0);
+    EXPECT_FALSE(v.contains(processor_status));
+    EXPECT_EQ(v.at(memory_status), 2);
+    EXPECT_THAT(module.messages->log_texts(3),
+                ElementsAre(StartsWith("The queried field \"ProcessorSummary.Status.HealthRollup\" is empty: "),
+                            StartsWith("The queried field \"Status.HealthRollup\" is empty: "),
+                            StartsWith("The queried field \"Status.HealthRollup\" is empty: ")));
+}
+
+TEST_F(system_health_sensor_test, only_a_missing_thermal_is_skipped_other_failures_end_the_scan) {
+    struct thermal_case {
+        std::string name;
+        std::function<void(std::map<std::string, json>&)> change;
+        std::string transport_prefix;
+    };
+    const std::vector<thermal_case> cases{
+        {"the Thermal resource answers 404", [](auto& t) { t.erase(THERMAL); }, "#:libresthelper.error.not_found"},
+        {"a thermal health of the wrong type",
+         [](auto& t) { t[THERMAL]["Status"]["HealthRollup"] = {{"Value", "OK"}}; },
+         "#:libparser.error.unexpected_type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree = healthy_tree();
+        tree[SYSTEM]["Links"].erase("CooledBy");
+        c.change(tree);
+        const auto result = scan_once();
+        EXPECT_EQ(result.at("response_code"), 3);
+        EXPECT_TRUE(result.at("values").empty());
+        EXPECT_THAT(result.at("message").at("transport").get<std::string>(), StartsWith(c.transport_prefix));
+        for (const auto& line : scan_lines()) {
+            EXPECT_FALSE(line.starts_with("Skipped Thermal: ")) << line;
+        }
+    }
 }
 
 TEST_F(system_health_sensor_test, a_drive_that_cannot_be_read_counts_as_an_enabled_offline_drive) {
