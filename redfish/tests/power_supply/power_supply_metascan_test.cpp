@@ -15,12 +15,14 @@
 #include <redfish/i18n_strings.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/metascan_messages.hpp"
 
 namespace {
 
 namespace mm = tarvolin::monitoring_modules;
 namespace rf = mm::redfish;
 using nlohmann::json;
+using rf::testing::entry_displays;
 using rf::testing::in_process_module;
 using strings = std::vector<std::string>;
 using ::testing::ElementsAre;
@@ -65,16 +67,7 @@ protected:
         module.server->json("/redfish/v1/Chassis/1/Power", power("/redfish/v1/Chassis/1/Power", TWO_SUPPLIES));
     }
 
-    json run() {
-        module.messages->messages.clear();
-        module.server->requested.clear();
-        rf::power_supply_metascan metascan{module.container, REQUEST_ID, SENSOR_ID,
-                                           rf::settings::power_supply_metascan{rf::testing::connection_block()}};
-        metascan.execute_meta_scan();
-        const auto results = module.messages->of_type("meta_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
+    json run() { return module.run_metascan<rf::power_supply_metascan>(REQUEST_ID, SENSOR_ID); }
 
     // The meta-scan's lines without the client's request and response lines.
     strings scan_lines() const {
@@ -85,15 +78,6 @@ protected:
             }
         }
         return lines;
-    }
-
-    static strings displays(const json& result) {
-        strings texts;
-        for (const auto& entry : result.at("entries")) {
-            EXPECT_EQ(entry.at("display").at("transport"), entry.at("display").at("text"));
-            texts.push_back(entry.at("display").at("text"));
-        }
-        return texts;
     }
 
     void expect_error(const json& result, const mm::libi18n::i18n_msg& message) {
@@ -113,7 +97,7 @@ TEST_F(power_supply_metascan_test, lists_the_enabled_supplies_with_their_setting
     EXPECT_EQ(result.at("sensor_id"), SENSOR_ID);
     EXPECT_EQ(result.at("request_id"), REQUEST_ID);
     EXPECT_EQ(result.at("response_code"), 0);
-    EXPECT_THAT(displays(result), ElementsAre("Power Supply: PSU 1 (SN1)"));
+    EXPECT_THAT(entry_displays(result), ElementsAre("Power Supply: PSU 1 (SN1)"));
     EXPECT_EQ(result.at("entries")[0].at("settings"), (json{{key("path"), "/redfish/v1/Chassis/1/Power"},
                                                             {key("memberid"), "0"},
                                                             {key("name"), "PSU 1"},
@@ -138,7 +122,7 @@ TEST_F(power_supply_metascan_test, missing_texts_show_as_not_available) {
                                   {"MemberId": 5, "Name": null, "Manufacturer": {"a": 1},
                                    "Status": {"State": null}}])"));
     const auto result = run();
-    EXPECT_THAT(displays(result), ElementsAre("Power Supply: n/a (n/a)"));
+    EXPECT_THAT(entry_displays(result), ElementsAre("Power Supply: n/a (n/a)"));
     const auto& settings = result.at("entries")[0].at("settings");
     EXPECT_EQ(settings.at(key("name")), "n/a");
     EXPECT_EQ(settings.at(key("serialnumber")), "n/a");
@@ -168,7 +152,7 @@ TEST_F(power_supply_metascan_test, chassis_without_power_contribute_nothing_and_
                                    "Status": {"State": "Enabled"}}])"));
     module.server->json("/redfish/v1/Chassis/4", chassis_with_power("/redfish/v1/Chassis/1/Power"));
     const auto result = run();
-    EXPECT_THAT(displays(result), ElementsAre("Power Supply: PSU 1 (SN1)", "Power Supply: Blade PSU (B1)",
+    EXPECT_THAT(entry_displays(result), ElementsAre("Power Supply: PSU 1 (SN1)", "Power Supply: Blade PSU (B1)",
                                               "Power Supply: PSU 1 (SN1)", "Power Supply: PSU 1 (SN1)"));
     EXPECT_EQ(module.server->requested,
               (strings{"/redfish", "/redfish/v1/", "/redfish/v1/Chassis", "/redfish/v1/Chassis/1",

@@ -20,6 +20,7 @@
 #include <redfish/i18n_strings.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/result_values.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ namespace rf = mm::redfish;
 using nlohmann::json;
 using rf::testing::in_process_module;
 using rf::testing::map_settings;
+using rf::testing::values_of;
 using strings = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -50,14 +52,6 @@ map_settings sensor_block(const std::string& memberid = "0", const std::string& 
         block.values[std::string{GROUP} + shown] = "";
     }
     return block;
-}
-
-std::map<int, std::int64_t> values_of(const json& result) {
-    std::map<int, std::int64_t> values;
-    for (const auto& entry : result.at("values")) {
-        values[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return values;
 }
 
 // The sensor's own lines of the last scan: no banners and no request or response lines.
@@ -88,21 +82,11 @@ protected:
 
     std::shared_ptr<rf::power_supply_sensor> create(const map_settings& block = sensor_block(),
                                                     const std::unordered_map<int, std::string>& known = {}) {
-        const rf::settings::power_supply_sensor sensor_settings{block};
-        mm::libzorihelper::sensors::sensor_base_data<rf::settings::power_supply_sensor> data{
-            module.container, SENSOR_ID, sensor_settings, known, {}};
-        return std::make_shared<rf::power_supply_sensor>(std::move(data));
+        return module.create_sensor<rf::power_supply_sensor>(SENSOR_ID, block, known);
     }
 
     // Scans and returns the one result; the messages recorded before are forgotten.
-    json scan(rf::power_supply_sensor& sensor) {
-        module.messages->messages.clear();
-        module.server->requested.clear();
-        sensor.execute_sensor_scan();
-        const auto results = module.messages->of_type("sensor_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
+    json scan(rf::power_supply_sensor& sensor) { return module.scan(sensor); }
 
     strings scan_lines() const { return reading_lines(module.messages->log_texts(7)); }
 

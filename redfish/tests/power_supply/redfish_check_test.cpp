@@ -35,15 +35,12 @@ protected:
 
     // Runs one check and returns its result; the messages recorded before are forgotten.
     json run() {
-        module.messages->messages.clear();
-        module.server->requested.clear();
+        module.forget();
         rf::redfish_check check{module.container, CHECK_ID,
                                 rf::settings::redfish_check{rf::testing::connection_block()}};
         check.work();
-        const auto results = module.messages->of_type("check_result");
-        EXPECT_EQ(results.size(), 1U);
         EXPECT_EQ(module.messages->types().back(), "check_result");
-        return results.empty() ? json{} : results.front();
+        return module.single("check_result");
     }
 
     strings errors() const { return module.messages->log_texts(0); }

@@ -2,14 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <libresthelper/rest_interface.hpp>
 #include <libzorihelper/log_registration.hpp>
 #include <libzorihelper/message_service_interface.hpp>
+#include <libzorihelper/sensors/sensor_base.hpp>
 #include <libzorihelper/service_container.hpp>
 
 #include "fake_transport.hpp"
@@ -68,6 +72,48 @@ public:
             }});
         libzorihelper::module::register_runtime_log(container);
         libzorihelper::module::register_sensor_log(container);
+    }
+
+    // Forgets the messages and requests recorded so far.
+    void forget() {
+        messages->messages.clear();
+        server->requested.clear();
+    }
+
+    // The one message of the type sent so far (a test failure when not exactly one); null when none.
+    nlohmann::json single(const std::string& type) const {
+        const auto found = messages->of_type(type);
+        EXPECT_EQ(found.size(), 1U) << type;
+        return found.empty() ? nlohmann::json{} : found.front();
+    }
+
+    // A sensor made from a settings block as the module makes one.
+    template <typename Sensor>
+    std::shared_ptr<Sensor> create_sensor(int sensor_id, const map_settings& block,
+                                          const std::unordered_map<int, std::string>& known = {}) {
+        using settings_type = typename Sensor::settings_type;
+        const settings_type sensor_settings{block};
+        libzorihelper::sensors::sensor_base_data<settings_type> data{container, sensor_id, sensor_settings, known, {}};
+        return std::make_shared<Sensor>(std::move(data));
+    }
+
+    // One scan and its one result; the messages and requests recorded before are forgotten.
+    template <typename Sensor>
+    nlohmann::json scan(Sensor& sensor) {
+        forget();
+        sensor.execute_sensor_scan();
+        return single("sensor_scan_result");
+    }
+
+    // One meta-scan over the block and its one result; the messages and requests recorded before
+    // are forgotten.
+    template <typename Metascan>
+    nlohmann::json run_metascan(unsigned request_id, int sensor_id, const map_settings& block = connection_block()) {
+        forget();
+        const typename Metascan::settings_type metascan_settings{block};
+        Metascan metascan{container, request_id, sensor_id, metascan_settings};
+        metascan.execute_meta_scan();
+        return single("meta_scan_result");
     }
 
     std::shared_ptr<libzorihelper::module::service_container> container =

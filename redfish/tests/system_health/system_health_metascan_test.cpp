@@ -12,6 +12,7 @@
 #include <redfish/i18n_strings.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/metascan_messages.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace mm = tarvolin::monitoring_modules;
 namespace rf = mm::redfish;
 using nlohmann::json;
 using rf::testing::in_process_module;
+using progress = rf::testing::metascan_progress;
 using strings = std::vector<std::string>;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -38,16 +40,6 @@ json full_system(int number) {
                 {"Name", "Server " + n},      {"SerialNumber", "SN-" + n},   {"AssetTag", "Asset " + n}};
 }
 
-struct progress {
-    int value;
-    std::string text;
-    bool operator==(const progress&) const = default;
-};
-
-void PrintTo(const progress& p, std::ostream* os) {
-    *os << p.value << " " << p.text;
-}
-
 class system_health_metascan_test : public ::testing::Test {
 protected:
     system_health_metascan_test() {
@@ -65,23 +57,11 @@ protected:
         module.server->json(SYSTEMS, json{{"Members", members}}.dump());
     }
 
-    json run() {
-        const rf::settings::system_health_metascan metascan_settings{rf::testing::connection_block()};
-        rf::system_health_metascan metascan{module.container, REQUEST_ID, SENSOR_ID, metascan_settings};
-        metascan.execute_meta_scan();
-        const auto results = module.messages->of_type("meta_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
+    // Runs the meta-scan; the messages and requests recorded before are forgotten.
+    json run() { return module.run_metascan<rf::system_health_metascan>(REQUEST_ID, SENSOR_ID); }
 
     std::vector<progress> progress_sent() const {
-        std::vector<progress> sent;
-        for (const auto& message : module.messages->of_type("metascan_progress")) {
-            EXPECT_EQ(message.at("sensor_id"), SENSOR_ID);
-            EXPECT_EQ(message.at("request_id"), REQUEST_ID);
-            sent.push_back({message.at("progress").get<int>(), message.at("text").get<std::string>()});
-        }
-        return sent;
+        return rf::testing::progress_of(module.messages->of_type("metascan_progress"), SENSOR_ID, REQUEST_ID);
     }
 
     static progress system_step(int value, int number, int count) {
@@ -174,7 +154,6 @@ TEST_F(system_health_metascan_test, missing_properties_take_their_fallbacks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        module.messages->messages.clear();
         serve_systems({c.system});
         const auto result = run();
         ASSERT_EQ(result.at("entries").size(), 1U);
@@ -211,7 +190,6 @@ TEST_F(system_health_metascan_test, progress_for_five_systems) {
 TEST_F(system_health_metascan_test, no_systems_fail_with_the_catalog_message) {
     for (const auto* collection : {R"({"Members": []})", R"({"Name": "Computer Systems"})"}) {
         SCOPED_TRACE(collection);
-        module.messages->messages.clear();
         module.server->json(SYSTEMS, collection);
         const auto result = run();
         EXPECT_EQ(result.at("response_code"), 5);
@@ -260,7 +238,6 @@ TEST_F(system_health_metascan_test, errors_of_the_service_end_the_meta_scan) {
     module.server->json(system_path(1), full_system(1).dump());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        module.messages->messages.clear();
         module.server->json("/redfish/v1/", c.root);
         module.server->json(SYSTEMS, c.systems);
         const auto result = run();

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +17,16 @@
 #include <redfish/settings/aggregates.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/metascan_messages.hpp"
 
 namespace {
 
 namespace mm = tarvolin::monitoring_modules;
 namespace rf = mm::redfish;
 using nlohmann::json;
+using rf::testing::entry_displays;
 using rf::testing::in_process_module;
+using progress = rf::testing::metascan_progress;
 using strings = std::vector<std::string>;
 using settings_map = std::map<std::string, std::string>;
 using ::testing::ElementsAre;
@@ -84,16 +86,6 @@ settings_map entry_settings(const std::string& disk_path, const std::string& dis
             {group + "system_uuid", system_uuid},    {group + "system_name", system_name}};
 }
 
-struct progress {
-    int value;
-    std::string text;
-    bool operator==(const progress&) const = default;
-};
-
-void PrintTo(const progress& p, std::ostream* os) {
-    *os << p.value << " " << p.text;
-}
-
 progress adding(int value, int system, int of) {
     return {value, rf::i18n_strings::metascan_adding_volumes_from_system(std::to_string(system), std::to_string(of))
                        .transport_form};
@@ -128,25 +120,10 @@ public:
 
     void serve_systems(const strings& paths) { serve(SYSTEMS, members(paths)); }
 
-    json run() {
-        module.messages->messages.clear();
-        module.server->requested.clear();
-        const rf::settings::virtual_disk_metascan metascan_settings{rf::testing::connection_block()};
-        rf::virtual_disk_metascan metascan{module.container, REQUEST_ID, SENSOR_ID, metascan_settings};
-        metascan.execute_meta_scan();
-        const auto results = module.messages->of_type("meta_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
+    json run() { return module.run_metascan<rf::virtual_disk_metascan>(REQUEST_ID, SENSOR_ID); }
 
     std::vector<progress> progress_sent() const {
-        std::vector<progress> sent;
-        for (const auto& message : module.messages->of_type("metascan_progress")) {
-            EXPECT_EQ(message.at("sensor_id"), SENSOR_ID);
-            EXPECT_EQ(message.at("request_id"), REQUEST_ID);
-            sent.push_back({message.at("progress").get<int>(), message.at("text").get<std::string>()});
-        }
-        return sent;
+        return rf::testing::progress_of(module.messages->of_type("metascan_progress"), SENSOR_ID, REQUEST_ID);
     }
 
     static std::vector<settings_map> entry_maps(const json& result) {
@@ -155,15 +132,6 @@ public:
             maps.push_back(entry.at("settings").get<settings_map>());
         }
         return maps;
-    }
-
-    static strings displays(const json& result) {
-        strings texts;
-        for (const auto& entry : result.at("entries")) {
-            EXPECT_EQ(entry.at("display").at("transport"), entry.at("display").at("text"));
-            texts.push_back(entry.at("display").at("text"));
-        }
-        return texts;
     }
 
     in_process_module module;
@@ -179,7 +147,7 @@ TEST_F(virtual_disk_metascan_test, lists_the_volumes_of_a_system_then_looks_at_t
     EXPECT_EQ(result.at("sensor_id"), SENSOR_ID);
     EXPECT_EQ(result.at("request_id"), REQUEST_ID);
     EXPECT_EQ(result.at("response_code"), 0);
-    EXPECT_THAT(displays(result), ElementsAre("Virtual Disk: System Volume", "Virtual Disk: Data Volume"));
+    EXPECT_THAT(entry_displays(result), ElementsAre("Virtual Disk: System Volume", "Virtual Disk: Data Volume"));
     const auto storage = storage_collection_of(system) + "/1";
     EXPECT_THAT(entry_maps(result), ElementsAre(entry_settings(volume_path(storage, 1), "System Volume", "1.000 GB",
                                                                "RAID1", "2", system, "uuid-1", "Server (Controller)"),
@@ -303,7 +271,7 @@ TEST_F(virtual_disk_metascan_test, missing_volume_values_take_their_fallbacks) {
         const auto system = serve_system(1, {c.volume});
         serve_systems({system});
         const auto result = run();
-        EXPECT_THAT(displays(result), ElementsAre(c.display));
+        EXPECT_THAT(entry_displays(result), ElementsAre(c.display));
         const auto maps = entry_maps(result);
         ASSERT_EQ(maps.size(), 1U);
         for (const auto& [key, value] : c.expected) {
@@ -418,7 +386,7 @@ TEST_F(virtual_disk_metascan_test, a_storage_collection_reached_twice_gives_its_
     serve(second, {{"Name", "Other"}, {"UUID", "uuid-2"}, {"Storage", link(storage_collection_of(first))}});
     serve_systems({first, second});
     const auto result = run();
-    EXPECT_THAT(displays(result), ElementsAre("Virtual Disk: Shared", "Virtual Disk: Shared"));
+    EXPECT_THAT(entry_displays(result), ElementsAre("Virtual Disk: Shared", "Virtual Disk: Shared"));
     const auto maps = entry_maps(result);
     ASSERT_EQ(maps.size(), 2U);
     EXPECT_EQ(maps[0].at(std::string{GROUP} + "system_path"), first);

@@ -20,6 +20,7 @@
 #include <redfish/lookups/lookup_health.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/result_values.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ namespace rf = mm::redfish;
 using nlohmann::json;
 using rf::testing::in_process_module;
 using rf::testing::map_settings;
+using rf::testing::values_of;
 using strings = std::vector<std::string>;
 using values = std::map<int, std::int64_t>;
 using ::testing::ElementsAre;
@@ -89,14 +91,6 @@ std::string failure_text(int n, const std::string& health_display) {
         .transport_form;
 }
 
-values values_of(const json& result) {
-    values found;
-    for (const auto& entry : result.at("values")) {
-        found[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return found;
-}
-
 std::vector<int> value_order(const json& result) {
     std::vector<int> ids;
     for (const auto& entry : result.at("values")) {
@@ -139,21 +133,11 @@ protected:
 
     std::shared_ptr<rf::virtual_disk_sensor> create(const map_settings& block = sensor_block(),
                                                     const std::unordered_map<int, std::string>& known = {}) {
-        const rf::settings::virtual_disk_sensor sensor_settings{block};
-        mm::libzorihelper::sensors::sensor_base_data<rf::settings::virtual_disk_sensor> data{
-            module.container, SENSOR_ID, sensor_settings, known, {}};
-        return std::make_shared<rf::virtual_disk_sensor>(std::move(data));
+        return module.create_sensor<rf::virtual_disk_sensor>(SENSOR_ID, block, known);
     }
 
     // Scans and returns the one result; the messages and requests recorded before are forgotten.
-    json scan(rf::virtual_disk_sensor& sensor) {
-        module.messages->messages.clear();
-        module.server->requested.clear();
-        sensor.execute_sensor_scan();
-        const auto results = module.messages->of_type("sensor_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
-    }
+    json scan(rf::virtual_disk_sensor& sensor) { return module.scan(sensor); }
 
     // Creates the sensor and scans it once.
     json scan_once(const map_settings& block = sensor_block()) {
