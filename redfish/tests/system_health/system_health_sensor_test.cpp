@@ -18,6 +18,7 @@
 #include <redfish/i18n_strings.hpp>
 
 #include "support/in_process_module.hpp"
+#include "support/result_values.hpp"
 
 namespace {
 
@@ -26,6 +27,7 @@ namespace rf = mm::redfish;
 using nlohmann::json;
 using rf::testing::in_process_module;
 using rf::testing::map_settings;
+using rf::testing::values_of;
 using strings = std::vector<std::string>;
 using values = std::map<int, std::int64_t>;
 using ::testing::ElementsAre;
@@ -106,14 +108,6 @@ map_settings sensor_block(const std::string& uuid = UUID, const std::string& log
     return block;
 }
 
-values values_of(const json& result) {
-    values found;
-    for (const auto& entry : result.at("values")) {
-        found[entry.at("id").get<int>()] = entry.at("value").get<std::int64_t>();
-    }
-    return found;
-}
-
 // The sensor's own lines: no banners and no request or response lines.
 strings own_lines(const strings& log) {
     strings lines;
@@ -135,10 +129,7 @@ protected:
 
     std::shared_ptr<rf::system_health_sensor> create(const map_settings& block = sensor_block(),
                                                      const std::unordered_map<int, std::string>& known = {}) {
-        const rf::settings::system_health_sensor sensor_settings{block};
-        mm::libzorihelper::sensors::sensor_base_data<rf::settings::system_health_sensor> data{
-            module.container, SENSOR_ID, sensor_settings, known, {}};
-        return std::make_shared<rf::system_health_sensor>(std::move(data));
+        return module.create_sensor<rf::system_health_sensor>(SENSOR_ID, block, known);
     }
 
     // Serves the tree as it stands, scans and returns the one result; earlier messages and
@@ -147,12 +138,7 @@ protected:
         for (const auto& [path, document] : tree) {
             module.server->json(path, document.dump());
         }
-        module.messages->messages.clear();
-        module.server->requested.clear();
-        sensor.execute_sensor_scan();
-        const auto results = module.messages->of_type("sensor_scan_result");
-        EXPECT_EQ(results.size(), 1U);
-        return results.empty() ? json{} : results.front();
+        return module.scan(sensor);
     }
 
     // A new sensor's first scan.
