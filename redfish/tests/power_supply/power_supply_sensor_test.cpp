@@ -385,6 +385,19 @@ TEST_F(power_supply_sensor_test, unconvertible_readings_fail_the_scan) {
     }
 }
 
+// A scan that fails after a reading drops its values, but the channel it announced stays.
+TEST_F(power_supply_sensor_test, a_failing_scan_keeps_the_channels_it_announced_before_the_failure) {
+    serve_supply(R"({"MemberId": "0", "Status": {"Health": "OK"}, "EfficiencyPercent": 94, "LineInputVoltage": "n/a"})");
+    const auto sensor = create();
+    const auto result = scan(*sensor);
+    EXPECT_EQ(result.at("response_code"), 3);
+    EXPECT_TRUE(result.at("values").empty());
+    const auto channels = announced();
+    ASSERT_EQ(channels.size(), 1U);
+    EXPECT_EQ(channels[0].at("channel").at("name"), "channel.power_efficiency");
+    EXPECT_EQ(sensor->data.channels->definitions.size(), 2U);
+}
+
 TEST_F(power_supply_sensor_test, a_reading_that_disappears_leaves_its_channel_defined_without_a_value) {
     const auto sensor = create();
     scan(*sensor);

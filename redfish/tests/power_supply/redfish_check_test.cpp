@@ -1,5 +1,6 @@
 #include <redfish/redfish_check.hpp>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST_F(redfish_check_test, a_transport_failure_is_caught_too) {
     module.server->fail("/redfish/v1/Systems", mm::libresthelper::exceptions::request_timeout("after 30 s"));
     EXPECT_FALSE(run().at("success").get<bool>());
     EXPECT_THAT(errors(), ElementsAre(StartsWith("Request timeout.")));
+}
+
+// Any std::exception is the check's to answer; anything else leaves work() and nothing is sent.
+TEST_F(redfish_check_test, only_exceptions_outside_std_exception_leave_without_a_result) {
+    module.server->fail("/redfish/v1/Systems", std::bad_alloc{});
+    EXPECT_FALSE(run().at("success").get<bool>());
+    EXPECT_THAT(errors(), ElementsAre("std::bad_alloc"));
+
+    module.messages->messages.clear();
+    module.server->fail("/redfish/v1/Systems", 42);
+    rf::redfish_check check{module.container, CHECK_ID, rf::settings::redfish_check{rf::testing::connection_block()}};
+    EXPECT_THROW(check.work(), int);
+    EXPECT_TRUE(module.messages->of_type("check_result").empty());
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(redfish_check_test, every_check_builds_its_own_client) {
