@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <locale>
 #include <map>
 #include <optional>
 #include <string>
@@ -295,6 +296,26 @@ TEST_F(virtual_disk_metascan_test, a_capacity_that_is_no_integer_in_range_ends_t
                     StartsWith("#:libjsonparser.error.conversion"));
         EXPECT_TRUE(result.at("entries").empty());
     }
+}
+
+// A decimal comma and digit grouping, as a host process may set them for the whole process.
+struct comma_decimal final : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(virtual_disk_metascan_test, the_capacity_text_keeps_its_form_whatever_the_global_locale) {
+    // The locale owns and deletes its facets.
+    const auto previous = std::locale::global(std::locale(std::locale::classic(), new comma_decimal));
+    const auto system = serve_system(1, {volume("1", "Big", "RAID1", 40532396646334460LL, 0)});
+    serve_systems({system});
+    const auto result = run();
+    std::locale::global(previous);
+    const auto maps = entry_maps(result);
+    ASSERT_EQ(maps.size(), 1U);
+    EXPECT_EQ(maps[0].at(std::string{GROUP} + "capacity"), "37748736.000 GB");
+    EXPECT_THAT(module.messages->log_texts(6), ::testing::Contains("    - Big: 37748736.000 GB (RAID1, 0 Drives)"));
 }
 
 TEST_F(virtual_disk_metascan_test, the_storage_label_uses_the_names_as_read) {
