@@ -47,6 +47,17 @@ public:
         return texts;
     }
 
+    // The lines of one severity a sensor writes itself: no banners, request or response lines.
+    std::vector<std::string> own_log_texts(int severity) const {
+        std::vector<std::string> texts;
+        for (const auto& text : log_texts(severity)) {
+            if (!text.starts_with("#") && !text.starts_with("Requesting: ") && !text.starts_with("Response: ")) {
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    }
+
     std::vector<std::string> types() const {
         std::vector<std::string> found;
         for (const auto& message : messages) {

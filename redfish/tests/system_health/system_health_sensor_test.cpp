@@ -108,17 +108,6 @@ map_settings sensor_block(const std::string& uuid = UUID, const std::string& log
     return block;
 }
 
-// The sensor's own lines: no banners and no request or response lines.
-strings own_lines(const strings& log) {
-    strings lines;
-    for (const auto& line : log) {
-        if (!line.starts_with("#") && !line.starts_with("Requesting: ") && !line.starts_with("Response: ")) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
 std::string transport_of(const mm::libi18n::i18n_msg& message) {
     return message.transport_form;
 }
@@ -147,7 +136,7 @@ protected:
         return scan(*sensor);
     }
 
-    strings scan_lines() const { return own_lines(module.messages->log_texts(7)); }
+    strings scan_lines() const { return module.messages->own_log_texts(7); }
 
     std::vector<int> announced_ids() const {
         std::vector<int> ids;

@@ -146,15 +146,7 @@ protected:
     }
 
     // The sensor's own lines of the last scan at severity 7: no banners, requests or responses.
-    strings reading_lines() const {
-        strings lines;
-        for (const auto& line : module.messages->log_texts(7)) {
-            if (!line.starts_with("#") && !line.starts_with("Requesting: ") && !line.starts_with("Response: ")) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
+    strings reading_lines() const { return module.messages->own_log_texts(7); }
 
     in_process_module module;
     json volume;
