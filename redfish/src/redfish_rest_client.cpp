@@ -98,7 +98,7 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
     auto response = rest->get_response(libresthelper::rest_request::get(path));
     log->log(liblog::severity::debug, "Response: " + response.str({}));
     response.check_response_code_and_throw_on_failure();
-    const libjsonparser::json_response json{response, libjsonparser::create_jsonpointer_parser};
+    const libjsonparser::json_response json{std::move(response), libjsonparser::create_jsonpointer_parser};
     return json.parser->get_object("");
 }
 

@@ -394,7 +394,7 @@ rest_response impl_curl::get_response(const rest_request& request) {
     for (auto& [name, value] : curl->cookies()) {
         cookies[name] = std::move(value);
     }
-    rest_response response(static_cast<http_status::code>(curl->last_response_code()), curl->response_body());
+    rest_response response(static_cast<http_status::code>(curl->last_response_code()), curl->take_response_body());
     response.headers(curl->last_response_headers()).cookies(cookies);
     return response;
 }

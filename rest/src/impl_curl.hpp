@@ -40,7 +40,9 @@ public:
     std::unordered_map<std::string, std::string> cookies() const;
 
     std::string error_text() const;
-    const std::string& response_body() const { return body; }
+    // Hands the body over, leaving this buffer empty: an idle transport then holds no copy of its
+    // largest response.
+    std::string take_response_body() { return std::exchange(body, {}); }
 
 private:
     static std::size_t cb_write_function(char* data, std::size_t size, std::size_t count, void* user);
