@@ -6,6 +6,7 @@
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
+#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/redfish_rest_client.hpp>
 #include <redfish/settings/metascan_sections.hpp>
@@ -51,8 +52,7 @@ settings::setting_map settings_of(const std::string& power_path, const supply_va
 
 void power_supply_metascan::work() {
     libzorihelper::responses::meta_scan_result result{sensor_id(), request_id()};
-    const auto client = create_redfish_rest_client(container, settings.host, settings.credentials_section,
-                                                   settings.proxy_section, logger);
+    const auto client = create_redfish_rest_client(container, settings, logger);
 
     const auto chassis_collection = client->get_service_of("Chassis", client->service_root);
     if (!chassis_collection) {

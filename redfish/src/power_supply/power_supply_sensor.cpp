@@ -10,6 +10,7 @@
 #include <libparser/exceptions.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/health_status.hpp>
 #include <redfish/lookups/lookup_health.hpp>
@@ -187,14 +188,9 @@ power_supply_sensor::~power_supply_sensor() {
 void power_supply_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    const auto& settings = data.settings;
-    if (!client) {
-        client = create_redfish_rest_client(data.container, settings.host, settings.credentials_section,
-                                            settings.proxy_section, logger);
-    }
-    client->clear_cache();
+    prepare_scan_client(client, data.container, data.settings, logger);
 
-    const auto& group = settings.metascan_section.group;
+    const auto& group = data.settings.metascan_section.group;
     const auto power = client->get_resource_entry(group.path);
     // A path whose fragment names nothing lists no supplies.
     auto supplies = power ? power->get_array_of_objects("PowerSupplies") : std::vector<document>{};

@@ -6,6 +6,7 @@
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
+#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/redfish_rest_client.hpp>
@@ -67,8 +68,7 @@ void system_health_metascan::work() {
     libzorihelper::responses::meta_scan_result result{sensor_id(), request_id()};
 
     send_progress(33, i18n_strings::metascan_initializing());
-    const auto client = create_redfish_rest_client(container, settings.host, settings.credentials_section,
-                                                   settings.proxy_section, logger);
+    const auto client = create_redfish_rest_client(container, settings, logger);
 
     send_progress(66, i18n_strings::metascan_getting_systems());
     const auto members = client->get_systems_service()->get_array_of_objects("Members");

@@ -12,6 +12,7 @@
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/exceptions.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/health_status.hpp>
 #include <redfish/i18n_strings.hpp>
@@ -199,14 +200,9 @@ lookups::lookup_powerstate system_health_sensor::get_powerstate(
 void system_health_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    const auto& settings = data.settings;
-    if (!client) {
-        client = create_redfish_rest_client(data.container, settings.host, settings.credentials_section,
-                                            settings.proxy_section, logger);
-    }
-    client->clear_cache();
+    prepare_scan_client(client, data.container, data.settings, logger);
 
-    const auto& group = settings.metascan_section.group;
+    const auto& group = data.settings.metascan_section.group;
     const auto system = detail::fetch_system(*client, group.path);
     const auto uuid = system->get_value_string_or("UUID", "");
     if (uuid != group.uuid) {

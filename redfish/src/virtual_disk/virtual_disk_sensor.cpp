@@ -14,6 +14,7 @@
 #include <libstringutils/string_utils.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/health_status.hpp>
 #include <redfish/lookups/lookup_health.hpp>
@@ -131,14 +132,9 @@ virtual_disk_sensor::~virtual_disk_sensor() {
 void virtual_disk_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    const auto& settings = data.settings;
-    if (!client) {
-        client = create_redfish_rest_client(data.container, settings.host, settings.credentials_section,
-                                            settings.proxy_section, logger);
-    }
-    client->clear_cache();
+    prepare_scan_client(client, data.container, data.settings, logger);
 
-    const auto& group = settings.metascan_section.group;
+    const auto& group = data.settings.metascan_section.group;
     const auto system = fetch_required(*client, group.system_path);
     const auto uuid = system->get_value_string_or("UUID", "");
     if (uuid != group.system_uuid) {
