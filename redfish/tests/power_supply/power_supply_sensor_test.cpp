@@ -54,18 +54,6 @@ map_settings sensor_block(const std::string& memberid = "0", const std::string& 
     return block;
 }
 
-// The sensor's own lines of the last scan: no banners and no request or response lines.
-strings reading_lines(const strings& log) {
-    strings lines;
-    for (const auto& line : log) {
-        if (line.starts_with("#") || line.starts_with("Requesting: ") || line.starts_with("Response: ")) {
-            continue;
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 class power_supply_sensor_test : public ::testing::Test {
 protected:
     power_supply_sensor_test() {
@@ -88,7 +76,8 @@ protected:
     // Scans and returns the one result; the messages recorded before are forgotten.
     json scan(rf::power_supply_sensor& sensor) { return module.scan(sensor); }
 
-    strings scan_lines() const { return reading_lines(module.messages->log_texts(7)); }
+    // The sensor's own lines of the last scan: no banners and no request or response lines.
+    strings scan_lines() const { return module.messages->own_log_texts(7); }
 
     std::vector<json> announced() const { return module.messages->of_type("dynamic_channel"); }
 
