@@ -70,6 +70,10 @@ std::vector<fault_case> fault_cases() {
          error_of(catalog::libparser_error_unexpected_type)},
         {"a JSON text", {.body = R"("Service Unavailable")"}, error_of(catalog::libparser_error_unexpected_type)},
         {"plain text as JSON", {.body = "Service Unavailable"}, error_of(catalog::libjsonparser_error_parse)},
+        {"arrays nested 100,000 deep", {.body = std::string(100000, '[') + std::string(100000, ']')},
+         error_of(catalog::libjsonparser_error_parse)},
+        {"a text that is not UTF-8", {.body = "{\"Id\":\"1\",\"Name\":\"\xc3\x28\xff\"}"},
+         error_of(catalog::libjsonparser_error_parse)},
         {"plain text as text", {.content_type = "text/plain", .body = "Service Unavailable"},
          error_of(catalog::libjsonparser_error_invalid_content_type)},
     };
