@@ -1,5 +1,7 @@
 #include <test_peers/fault_peer.hpp>
 
+#include "loopback.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -40,21 +42,6 @@ int listen_on_loopback(std::uint16_t& port) {
     }
     port = ntohs(address.sin_port);
     return fd;
-}
-
-int connect_to_loopback(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        return fd;
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return -1;
 }
 
 void send_all(int fd, const std::string& data) {
@@ -142,7 +129,7 @@ void fault_peer::serve() {
                 if (options.behaviour == fault::close_at_once) {
                     ::close(client);
                 } else if (options.behaviour == fault::fail_tls_handshake && index > options.failures) {
-                    const int server = connect_to_loopback(options.forward_port);
+                    const int server = detail::connect_to_loopback(options.forward_port);
                     if (server < 0) {
                         ::close(client);
                     } else {

@@ -1,12 +1,10 @@
+#include "loopback.hpp"
 #include "run_program.hpp"
 
 #include <test_peers/fault_peer.hpp>
 #include <test_peers/tinyproxy_process.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,14 +19,12 @@ namespace tarvolin::monitoring_modules::test_peers {
 namespace {
 
 bool accepts_connections(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const int fd = detail::connect_to_loopback(port);
+    if (fd < 0) {
+        return false;
+    }
     ::close(fd);
-    return connected;
+    return true;
 }
 
 std::string read_file(const std::string& path) {
