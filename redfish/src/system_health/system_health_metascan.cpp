@@ -10,9 +10,9 @@
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/redfish_rest_client.hpp>
+#include <redfish/required_resource.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
-#include "system_resource.hpp"
 
 namespace tarvolin::monitoring_modules::redfish {
 
@@ -83,7 +83,7 @@ void system_health_metascan::work() {
         const auto path = members[index]->get_value_string(ODATA_ID);
         send_progress(progress_of(index, count),
                       i18n_strings::metascan_getting_system_info(std::to_string(index + 1), std::to_string(count)));
-        const system_values system{*detail::fetch_system(*client, path)};
+        const system_values system{*get_required_resource(*client, path)};
         runtime_log("  - " + system.manufacturer + " " + system.model + " " + system.name + " (" + system.serialnumber +
                     ", " + system.assettag + ")");
         result.add_entry(libi18n::i18n_msg::create_untranslated(display_text_of(system)), settings_of(path, system));

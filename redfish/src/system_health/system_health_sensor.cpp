@@ -17,8 +17,7 @@
 #include <redfish/health_status.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/lookups/lookup_health.hpp>
-
-#include "system_resource.hpp"
+#include <redfish/required_resource.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
@@ -203,7 +202,7 @@ void system_health_sensor::work() {
     prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
-    const auto system = detail::fetch_system(*client, group.path);
+    const auto system = get_required_resource(*client, group.path);
     const auto uuid = system->get_value_string_or("UUID", "");
     if (uuid != group.uuid) {
         throw exceptions::uuid_changed(group.uuid, uuid);

@@ -7,38 +7,21 @@
 #include <locale>
 #include <sstream>
 #include <string>
-#include <type_traits>
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/exceptions.hpp>
 #include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
+#include <redfish/required_resource.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
 namespace {
 
-using document = redfish_rest_client::document;
-
 constexpr auto ODATA_ID = "@odata\\.id";
 constexpr auto NOT_AVAILABLE = "n/a";
-
-// The resource at path. A path whose fragment names nothing gives no document, and there is
-// nothing to list then: that is an invalid resource, not a crash.
-template <typename Path>
-document fetch_required(redfish_rest_client& client, const Path& path) {
-    auto resource = client.get_resource_entry(path);
-    if (!resource) {
-        if constexpr (std::is_same_v<Path, std::string>) {
-            throw exceptions::resource_invalid(path);
-        } else {
-            throw exceptions::resource_invalid(path.get_url_encoded());
-        }
-    }
-    return resource;
-}
 
 // A missing "CapacityBytes", or one of a type that is no number of bytes, reads as 0; a text
 // that is no decimal integer, or a number beyond the signed 64-bit range, ends the meta-scan.
@@ -88,7 +71,7 @@ void virtual_disk_metascan::work() {
     for (std::size_t index = 0; index < count; ++index) {
         send_progress(progress_of(index, count), adding_volumes_from(index, count));
         const libresthelper::url_encoded_string path{members[index]->get_value_string(ODATA_ID), true};
-        const auto system = fetch_required(*client, path);
+        const auto system = get_required_resource(*client, path);
         add_volumes_from(result, client, system, path, system->get_value_string_or("UUID", ""));
     }
 
@@ -123,7 +106,7 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
     }
 
     for (const auto& storage_member : storage_members) {
-        const auto storage = fetch_required(*client, storage_member->get_value_string(ODATA_ID));
+        const auto storage = get_required_resource(*client, storage_member->get_value_string(ODATA_ID));
         const auto storage_name = storage->get_value_string_or("Name", "");
         const auto label = storage_name.empty() ? system_name : system_name + " (" + storage_name + ")";
         runtime_log("    - Using name " + label, info);
@@ -138,7 +121,7 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
 
         for (const auto& volume_member : volume_members) {
             const auto volume_path = volume_member->get_value_string(ODATA_ID);
-            const auto volume = fetch_required(*client, volume_path);
+            const auto volume = get_required_resource(*client, volume_path);
             const auto capacity_text = capacity_text_of(capacity_of(*volume));
             const auto raid_type = volume->get_value_string_or("RAIDType", NOT_AVAILABLE);
             const auto id = volume->get_value_string_or("Id", NOT_AVAILABLE);

@@ -18,6 +18,7 @@
 #include <redfish/exceptions.hpp>
 #include <redfish/health_status.hpp>
 #include <redfish/lookups/lookup_health.hpp>
+#include <redfish/required_resource.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
@@ -77,16 +78,6 @@ dynamic_channel_options definition_of(channel id) {
     return definition;
 }
 
-// The resource at path. A path whose fragment names nothing gives no document, and there is
-// nothing to read then: that is an invalid resource, not a crash.
-document fetch_required(redfish_rest_client& client, const std::string& path) {
-    auto resource = client.get_resource_entry(path);
-    if (!resource) {
-        throw exceptions::resource_invalid(path);
-    }
-    return resource;
-}
-
 // The first field that holds a health decides; offline when none does.
 lookup_health health_from_fields(const document& resource, std::initializer_list<const char*> fields,
                                  const std::shared_ptr<liblog::log_interface>& log) {
@@ -135,13 +126,13 @@ void virtual_disk_sensor::work() {
     prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
-    const auto system = fetch_required(*client, group.system_path);
+    const auto system = get_required_resource(*client, group.system_path);
     const auto uuid = system->get_value_string_or("UUID", "");
     if (uuid != group.system_uuid) {
         throw exceptions::uuid_changed(group.system_uuid, uuid);
     }
 
-    const auto volume = fetch_required(*client, group.disk_path);
+    const auto volume = get_required_resource(*client, group.disk_path);
     std::vector<std::exception_ptr> drive_errors;
     const auto drives = client->get_linked_resources(volume, "Drives", false, &drive_errors);
 
