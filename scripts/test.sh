@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
-# and one with AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets for a bounded
-# time. Fails on any failure or report.
+# and one with AddressSanitizer and UndefinedBehaviorSanitizer, then a ThreadSanitizer build of the
+# concurrency suite and the fuzz targets for a bounded time. Fails on any failure or report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,6 +33,8 @@ echo "== normal build"
 run_build "$root/build/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined)"
 run_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMODULE_SANITIZE=ON
+echo "== thread sanitizer build (concurrency)"
+"$root/scripts/tsan.sh" "$root/build/tsan"
 echo "== fuzz targets (clang, libFuzzer)"
 "$root/scripts/fuzz.sh"
 echo "== all tests passed"
