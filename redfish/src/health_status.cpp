@@ -52,6 +52,26 @@ template lookups::lookup_health get_health_status(const std::string&,
                                                   const std::shared_ptr<libparser::parser_interface>&,
                                                   const std::shared_ptr<liblog::log_interface>&);
 
+template <typename DocumentPointer>
+lookups::lookup_health get_first_health_status(std::initializer_list<const char*> fields,
+                                               const DocumentPointer& document,
+                                               const std::shared_ptr<liblog::log_interface>& log) {
+    for (const std::string field : fields) {
+        try {
+            return get_health_status(field, document, log);
+        } catch (const libparser::exceptions::empty_result&) {
+        }
+    }
+    return lookups::lookup_health{lookups::lookup_health::offline};
+}
+
+template lookups::lookup_health get_first_health_status(std::initializer_list<const char*>,
+                                                        const std::unique_ptr<libparser::parser_interface>&,
+                                                        const std::shared_ptr<liblog::log_interface>&);
+template lookups::lookup_health get_first_health_status(std::initializer_list<const char*>,
+                                                        const std::shared_ptr<libparser::parser_interface>&,
+                                                        const std::shared_ptr<liblog::log_interface>&);
+
 libi18n::i18n_msg get_error_drive_failed(const std::shared_ptr<libparser::parser_interface>& drive,
                                          const lookups::lookup_health& health) {
     const auto name = text_or(*drive, "Name", "Unknown");

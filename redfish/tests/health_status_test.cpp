@@ -1,5 +1,6 @@
 #include <redfish/health_status.hpp>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,28 @@ TEST_F(health_status_test, a_member_of_the_wrong_kind_passes_unlogged) {
     EXPECT_THROW(rf::get_health_status("Status.Nested", document(STATUS), log),
                  mm::libparser::exceptions::unexpected_type_error);
     EXPECT_TRUE(log->lines.empty());
+}
+
+// Each missing field is logged and passed over; an unknown text ends the search as offline.
+TEST_F(health_status_test, the_first_field_that_holds_a_health_decides) {
+    const auto first = [&](std::initializer_list<const char*> fields) {
+        log->lines.clear();
+        return rf::get_first_health_status(fields, document(STATUS), log).value;
+    };
+    EXPECT_EQ(first({"Status.Health", "Status.Odd"}), lookup_health::warning);
+    EXPECT_TRUE(log->lines.empty());
+    EXPECT_EQ(first({"Status.HealthRollup", "Status.Empty", "Status.Health"}), lookup_health::warning);
+    EXPECT_EQ(log->lines.size(), 2U);
+    EXPECT_EQ(first({"Status.Odd", "Status.Health"}), lookup_health::offline);
+    EXPECT_EQ(log->lines.size(), 1U);
+    EXPECT_EQ(first({"Status.HealthRollup", "Missing"}), lookup_health::offline);
+    EXPECT_EQ(log->lines.size(), 2U);
+    EXPECT_EQ(first({}), lookup_health::offline);
+    EXPECT_TRUE(log->lines.empty());
+
+    const std::unique_ptr<mm::libparser::parser_interface> owned = mm::libjsonparser::create_jsonpointer_parser(STATUS);
+    EXPECT_EQ(rf::get_first_health_status({"Status.HealthRollup", "Status.Health"}, owned, log).value,
+              lookup_health::warning);
 }
 
 TEST(drive_failed, names_the_label_or_the_name_the_serial_and_the_health) {

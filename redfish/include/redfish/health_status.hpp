@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,20 @@ extern template lookups::lookup_health get_health_status(const std::string&,
 extern template lookups::lookup_health get_health_status(const std::string&,
                                                          const std::shared_ptr<libparser::parser_interface>&,
                                                          const std::shared_ptr<liblog::log_interface>&);
+
+// The health of the first of the fields that holds one, each missing or empty field logged as
+// get_health_status logs it; offline when none holds one.
+template <typename DocumentPointer>
+lookups::lookup_health get_first_health_status(std::initializer_list<const char*> fields,
+                                               const DocumentPointer& document,
+                                               const std::shared_ptr<liblog::log_interface>& log);
+
+extern template lookups::lookup_health get_first_health_status(std::initializer_list<const char*>,
+                                                               const std::unique_ptr<libparser::parser_interface>&,
+                                                               const std::shared_ptr<liblog::log_interface>&);
+extern template lookups::lookup_health get_first_health_status(std::initializer_list<const char*>,
+                                                               const std::shared_ptr<libparser::parser_interface>&,
+                                                               const std::shared_ptr<liblog::log_interface>&);
 
 // "error.drive_failed" for one drive: its service label (else its name, else "Unknown"), its serial
 // number (else "n/a") and the display text of its health. Never fails on missing members.

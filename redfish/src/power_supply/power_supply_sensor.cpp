@@ -104,17 +104,10 @@ private:
     // A supply that is not "Enabled" (a missing state counts as "Enabled") is offline. Otherwise
     // the rollup, then the supply's own health; an unrecognised text ends the search.
     lookups::lookup_health read_health() {
-        const lookups::lookup_health offline{lookups::lookup_health::offline};
         if (supply->get_value_string_or("Status.State", "Enabled") != "Enabled") {
-            return offline;
+            return lookups::lookup_health{lookups::lookup_health::offline};
         }
-        for (const auto* field : {"Status.HealthRollup", "Status.Health"}) {
-            try {
-                return get_health_status(field, supply, sensor.logger);
-            } catch (const libparser::exceptions::empty_result&) {
-            }
-        }
-        return offline;
+        return get_first_health_status({"Status.HealthRollup", "Status.Health"}, supply, sensor.logger);
     }
 
     // The value of the first member that reads as an integer; empty_result when none does.

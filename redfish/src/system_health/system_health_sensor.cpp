@@ -1,7 +1,6 @@
 #include <redfish/system_health_sensor.hpp>
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,15 +82,7 @@ public:
     // into being only with a health better than Offline, and once there it always gets a value.
     void report_resource_health(channel id, const document& resource, std::initializer_list<const char*> fields,
                                 bool always_reported) {
-        std::optional<lookup_health> found;
-        for (const std::string field : fields) {
-            try {
-                found = get_health_status(field, resource, sensor.logger);
-                break;
-            } catch (const libparser::exceptions::empty_result&) {
-            }
-        }
-        const auto health = found.value_or(lookup_health{lookup_health::offline});
+        const auto health = get_first_health_status(fields, resource, sensor.logger);
         if (always_reported || health.value < lookup_health::offline || sensor.data.channel_exists(id)) {
             report(id, health);
         }
@@ -104,7 +95,8 @@ public:
             if (member->get_value_string_or("Status.State", "Enabled") != "Enabled") {
                 continue;
             }
-            const auto health = member_health(member);
+            // A missing health counts as Offline, after it was logged.
+            const auto health = get_first_health_status({"Status.Health"}, member, sensor.logger);
             if (health.value < worst.value) {
                 worst = health;
             }
@@ -144,15 +136,6 @@ public:
     }
 
 private:
-    // A missing health counts as Offline, after get_health_status has logged it.
-    lookup_health member_health(const document& member) {
-        try {
-            return get_health_status("Status.Health", member, sensor.logger);
-        } catch (const libparser::exceptions::empty_result&) {
-            return lookup_health{lookup_health::offline};
-        }
-    }
-
     void report(channel id, const lookup_health& health) {
         sensor.data.add_channel(create_dco(id));
         result.set_value(static_cast<int>(id), health.value);

@@ -78,18 +78,6 @@ dynamic_channel_options definition_of(channel id) {
     return definition;
 }
 
-// The first field that holds a health decides; offline when none does.
-lookup_health health_from_fields(const document& resource, std::initializer_list<const char*> fields,
-                                 const std::shared_ptr<liblog::log_interface>& log) {
-    for (const std::string field : fields) {
-        try {
-            return get_health_status(field, resource, log);
-        } catch (const libparser::exceptions::empty_result&) {
-        }
-    }
-    return lookup_health{lookup_health::offline};
-}
-
 // A missing "CapacityBytes", or one of a type that is no number of bytes, reads as 0; a text
 // that is no decimal integer, or a number beyond the signed 64-bit range, ends the scan.
 std::int64_t capacity_of(const document& volume) {
@@ -153,7 +141,7 @@ void virtual_disk_sensor::work() {
         }
     }
 
-    const auto volume_health = health_from_fields(volume, {"Status.HealthRollup", "Status.Health"}, logger);
+    const auto volume_health = get_first_health_status({"Status.HealthRollup", "Status.Health"}, volume, logger);
     sensor_log("Virtual Disk Health: " + volume_health.display());
     result.set_value(static_cast<int>(channel::virtual_disk_status), volume_health.value);
 
@@ -164,7 +152,7 @@ void virtual_disk_sensor::work() {
     for (const auto& drive : drives) {
         lookup_health health{lookup_health::offline};
         if (is_accepted_state(drive->get_value_string_or("Status.State", "Enabled"))) {
-            health = health_from_fields(drive, {"Status.Health"}, logger);
+            health = get_first_health_status({"Status.Health"}, drive, logger);
         }
         if (health.value != lookup_health::ok) {
             failures.push_back(get_error_drive_failed(drive, health).transport_form);
