@@ -6,6 +6,7 @@
 #include <libzorihelper/service_container.hpp>
 
 #include <atomic>
+#include <string>
 
 namespace tarvolin::monitoring_modules::libzorihelper::logging::detail {
 
@@ -16,14 +17,21 @@ public:
     log_message(const log_source& source, liblog::severity level, const std::string& text)
         : source(source), level(level), text(text) {}
 
+    // Written directly in dump's form, members in the order type, log, logger, sensor_id,
+    // severity, text: a line goes out for every request and response, and building a JSON value
+    // first costs more than writing it.
     std::string serialize() const override {
-        messaging::detail::json message{{"type", "log"}, {"log", source.log}, {"logger", source.logger}};
+        std::string message = R"({"type":"log","log":)";
+        messaging::detail::append_string(message, source.log);
+        message += R"(,"logger":)" + std::to_string(source.logger);
         if (source.sensor_id) {
-            message["sensor_id"] = *source.sensor_id;
+            message += R"(,"sensor_id":)" + std::to_string(*source.sensor_id);
         }
-        message["severity"] = static_cast<int>(level);
-        message["text"] = text;
-        return messaging::detail::dump(message);
+        message += R"(,"severity":)" + std::to_string(static_cast<int>(level));
+        message += R"(,"text":)";
+        messaging::detail::append_string(message, text);
+        message += '}';
+        return message;
     }
 
 private:

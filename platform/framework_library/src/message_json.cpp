@@ -3,7 +3,6 @@
 #include <libi18n/i18n_strings.hpp>
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 namespace tarvolin::monitoring_modules::libzorihelper::messaging::detail {
@@ -27,7 +26,7 @@ constexpr std::array<byte_kind, 256> byte_kinds = [] {
     return kinds;
 }();
 
-char short_escape_of(char c) {
+char short_escape_of(unsigned char c) {
     switch (c) {
         case '\b':
             return 'b';
@@ -40,7 +39,7 @@ char short_escape_of(char c) {
         case '\t':
             return 't';
         default:
-            return c;  // '"' and '\\' stand for themselves
+            return static_cast<char>(c);  // '"' and '\\' stand for themselves
     }
 }
 
@@ -67,23 +66,17 @@ bool write_ascii_string(std::string& out, const std::string& text) {
         out.append(text, plain_from, i - plain_from);
         plain_from = i + 1;
         if (kind == byte_kind::short_escape) {
-            const char escaped[2] = {'\\', short_escape_of(text[i])};
+            const char escaped[2] = {'\\', short_escape_of(bytes[i])};
             out.append(escaped, 2);
         } else {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(bytes[i]));
+            constexpr const char* hex = "0123456789abcdef";
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[bytes[i] >> 4], hex[bytes[i] & 0xF]};
             out.append(escaped, 6);
         }
     }
     out.append(text, plain_from);
     out += '"';
     return true;
-}
-
-void write_string(std::string& out, const std::string& text) {
-    if (!write_ascii_string(out, text)) {
-        out += library_dump(json(text));
-    }
 }
 
 // The library's compact form, byte for byte: containers, integers and ASCII strings are written
@@ -97,7 +90,7 @@ void write_value(std::string& out, const json& value) {
                 out += ',';
             }
             first = false;
-            write_string(out, name);
+            append_string(out, name);
             out += ':';
             write_value(out, member);
         }
@@ -114,7 +107,7 @@ void write_value(std::string& out, const json& value) {
         }
         out += ']';
     } else if (value.is_string()) {
-        write_string(out, value.get_ref<const json::string_t&>());
+        append_string(out, value.get_ref<const json::string_t&>());
     } else if (value.is_number_integer()) {
         // Signed and unsigned alike: the library writes integers in plain decimal.
         out += value.is_number_unsigned() ? std::to_string(value.get<json::number_unsigned_t>())
@@ -125,6 +118,12 @@ void write_value(std::string& out, const json& value) {
 }
 
 }  // namespace
+
+void append_string(std::string& out, const std::string& text) {
+    if (!write_ascii_string(out, text)) {
+        out += library_dump(json(text));
+    }
+}
 
 json message_json(const libi18n::i18n_msg& message) {
     return json{{"transport", message.transport_form}, {"text", message.english_text}};

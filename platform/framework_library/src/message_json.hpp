@@ -18,6 +18,9 @@ json message_json(const libi18n::i18n_msg& message);
 // One line of JSON; bytes that are not UTF-8 (texts from a server) become U+FFFD.
 std::string dump(const json& value);
 
+// Appends the text as a JSON string, exactly as dump writes it, for messages written directly.
+void append_string(std::string& out, const std::string& text);
+
 // The message an error result carries for an exception that is not a catalog exception.
 libi18n::i18n_msg error_message(const std::exception& error);
 

@@ -1,7 +1,16 @@
 // The message writer must give exactly the library's compact dump with U+FFFD replacement.
 #include "../src/message_json.hpp"
 
+#include <libzorihelper/log_registration.hpp>
+#include <libzorihelper/message_service.hpp>
+#include <libzorihelper/runtime_log.hpp>
+#include <libzorihelper/sensor_log.hpp>
+#include <libzorihelper/service_container.hpp>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <cstdint>
 #include <limits>
@@ -10,8 +19,10 @@
 
 namespace {
 
-using tarvolin::monitoring_modules::libzorihelper::messaging::detail::dump;
-using tarvolin::monitoring_modules::libzorihelper::messaging::detail::json;
+namespace mm = tarvolin::monitoring_modules;
+namespace zh = mm::libzorihelper;
+using zh::messaging::detail::dump;
+using zh::messaging::detail::json;
 
 std::string every_ascii_byte() {
     std::string text;
@@ -47,6 +58,37 @@ TEST(message_json_test, writes_every_value_as_the_library_dumps_it) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dump(c.value), c.value.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+// Log lines are written without building a JSON value first; the bytes must still be dump's.
+TEST(message_json_test, writes_log_lines_as_dump_writes_their_json) {
+    std::vector<std::string> sent;
+    const auto container = std::make_shared<zh::module::service_container>();
+    container->factories.add<std::function<std::unique_ptr<zh::messaging::message_service_interface>()>>([&sent] {
+        return std::make_unique<zh::messaging::message_service>(
+            [&sent](void* data, unsigned size) { sent.emplace_back(static_cast<const char*>(data), size); });
+    });
+    zh::module::register_runtime_log(container);
+    zh::module::register_sensor_log(container);
+    const auto runtime = container->factories.get<zh::module::runtime_log_factory>()();
+    const auto sensor = container->factories.get<zh::module::sensor_log_factory>()(-17);
+    const auto runtime_number = dynamic_cast<zh::logging::runtime_log&>(*runtime).number();
+
+    const std::vector<std::string> texts{"", "Response: HTTP 200\nbody:\n{\"a\": \"\\x\"}\t", "Gr\xc3\xb6\xc3\x9f" "e",
+                                         "bad byte \xc3", every_ascii_byte()};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        sent.clear();
+        runtime->log(mm::liblog::severity::debug, text);
+        sensor->log(mm::liblog::severity::error, text);
+        ASSERT_EQ(sent.size(), 2U);
+        const json runtime_line{{"type", "log"}, {"log", "runtime"}, {"logger", runtime_number}, {"severity", 7},
+                                {"text", text}};
+        const json sensor_line{{"type", "log"},     {"log", "sensor"}, {"logger", sensor->number()},
+                               {"sensor_id", -17}, {"severity", 3},   {"text", text}};
+        EXPECT_EQ(sent[0], runtime_line.dump(-1, ' ', false, json::error_handler_t::replace));
+        EXPECT_EQ(sent[1], sensor_line.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 }
 
