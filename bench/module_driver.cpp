@@ -4,6 +4,7 @@
 // sensor, measured in child processes so that the server's memory stays out of the figures).
 //
 //   bench_module_driver [--quick] [--module PATH] [--sensors N] [--rounds R] [--scans S]
+//                       [--only requests|connections|scale]
 //
 // Exits 1 when a figure misses its goal or an operation fails.
 #include <bench_support/settings_blocks.hpp>
@@ -51,6 +52,7 @@ struct options {
     int sensors = 1000;
     int rounds = 3;  // the first round builds each sensor's client
     int scans = 100;
+    std::string only;  // one section, or all when empty
 };
 
 struct tree_case {
@@ -394,6 +396,11 @@ options parse(int argc, char** argv) {
             opts.rounds = std::stoi(value());
         } else if (arg == "--scans") {
             opts.scans = std::stoi(value());
+        } else if (arg == "--only") {
+            opts.only = value();
+            if (opts.only != "requests" && opts.only != "connections" && opts.only != "scale") {
+                throw std::invalid_argument("--only takes requests, connections or scale");
+            }
         } else {
             throw std::invalid_argument("unknown argument " + arg);
         }
@@ -415,9 +422,16 @@ int main(int argc, char** argv) {
         const auto opts = parse(argc, argv);
         std::printf("module: %s\n", opts.module.c_str());
         const auto all = cases();
-        requests_section(opts, all);
-        connections_section(opts, all);
-        scale_section(opts, all);
+        const auto wanted = [&](const char* section) { return opts.only.empty() || opts.only == section; };
+        if (wanted("requests")) {
+            requests_section(opts, all);
+        }
+        if (wanted("connections")) {
+            connections_section(opts, all);
+        }
+        if (wanted("scale")) {
+            scale_section(opts, all);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_module_driver: %s\n", error.what());
         return 2;

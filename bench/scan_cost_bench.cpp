@@ -175,20 +175,31 @@ void growth(benchmark::State& state, const std::string& kind) {
 }
 
 // Prints, after the usual table, each operation's CPU time against its floor, and the cost added
-// per drive or volume between the sizes of each growth series.
+// per drive or volume between the sizes of each growth series. With --benchmark_repetitions the
+// medians are compared.
 class ratio_reporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                cpu_us[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            const auto key = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[key] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                singles[key] = run.GetAdjustedCPUTime();
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
+        auto cpu_us = singles;
+        for (const auto& [key, us] : medians) {
+            cpu_us[key] = us;
+        }
         std::printf("\n%-58s %12s %12s %7s\n", "operation/tree", "cpu us", "floor us", "ratio");
         for (const auto& [name, us] : cpu_us) {
             if (!name.starts_with("cost/")) {
@@ -217,7 +228,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> cpu_us;
+    std::map<std::string, double> singles;
+    std::map<std::string, double> medians;
 };
 
 // --iterations=N fixes the iteration count of every benchmark, for profilers: a run under
