@@ -125,6 +125,14 @@ void append_string(std::string& out, const std::string& text) {
     }
 }
 
+void append_message(std::string& out, const libi18n::i18n_msg& message) {
+    out += R"({"transport":)";
+    append_string(out, message.transport_form);
+    out += R"(,"text":)";
+    append_string(out, message.english_text);
+    out += '}';
+}
+
 json message_json(const libi18n::i18n_msg& message) {
     return json{{"transport", message.transport_form}, {"text", message.english_text}};
 }

@@ -20,6 +20,8 @@ std::string dump(const json& value);
 
 // Appends the text as a JSON string, exactly as dump writes it, for messages written directly.
 void append_string(std::string& out, const std::string& text);
+// Appends message_json(message) as dump writes it.
+void append_message(std::string& out, const libi18n::i18n_msg& message);
 
 // The message an error result carries for an exception that is not a catalog exception.
 libi18n::i18n_msg error_message(const std::exception& error);

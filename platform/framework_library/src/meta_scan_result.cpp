@@ -3,6 +3,8 @@
 #include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 namespace tarvolin::monitoring_modules::libzorihelper::responses {
@@ -27,22 +29,36 @@ meta_scan_result& meta_scan_result::add_entry(const libi18n::i18n_msg& display,
     return *this;
 }
 
+// Written directly in dump's form, members in the order type, sensor_id, request_id,
+// response_code, message, entries; settings keys sorted. A meta-scan may list many entries, and
+// building a JSON value first costs more than writing it.
 std::string meta_scan_result::serialize() const {
-    auto entries_json = messaging::detail::json::array();
-    for (const auto& entry : found) {
-        messaging::detail::json settings_json = messaging::detail::json::object();
-        for (const auto& [key, value] : entry.settings) {
-            settings_json[key] = value;
+    std::string out = R"({"type":"meta_scan_result","sensor_id":)" + std::to_string(id) + R"(,"request_id":)" +
+                      std::to_string(request) + R"(,"response_code":)" +
+                      std::to_string(static_cast<std::int32_t>(code)) + R"(,"message":)";
+    messaging::detail::append_message(out, message);
+    out += R"(,"entries":[)";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i > 0) {
+            out += ',';
         }
-        entries_json.push_back(
-            {{"display", messaging::detail::message_json(entry.display)}, {"settings", std::move(settings_json)}});
+        out += R"({"display":)";
+        messaging::detail::append_message(out, found[i].display);
+        out += R"(,"settings":{)";
+        bool first = true;
+        for (const auto& [key, value] : found[i].settings) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            messaging::detail::append_string(out, key);
+            out += ':';
+            messaging::detail::append_string(out, value);
+        }
+        out += "}}";
     }
-    return messaging::detail::dump({{"type", "meta_scan_result"},
-                                    {"sensor_id", id},
-                                    {"request_id", request},
-                                    {"response_code", static_cast<std::int32_t>(code)},
-                                    {"message", messaging::detail::message_json(message)},
-                                    {"entries", std::move(entries_json)}});
+    out += "]}";
+    return out;
 }
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::responses

@@ -1,7 +1,9 @@
 // The message writer must give exactly the library's compact dump with U+FFFD replacement.
 #include "../src/message_json.hpp"
 
+#include <libi18n/i18n_exception.hpp>
 #include <libzorihelper/log_registration.hpp>
+#include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/message_service.hpp>
 #include <libzorihelper/runtime_log.hpp>
 #include <libzorihelper/sensor_log.hpp>
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <cstdint>
 #include <limits>
@@ -89,6 +92,42 @@ TEST(message_json_test, writes_log_lines_as_dump_writes_their_json) {
                                {"sensor_id", -17}, {"severity", 3},   {"text", text}};
         EXPECT_EQ(sent[0], runtime_line.dump(-1, ' ', false, json::error_handler_t::replace));
         EXPECT_EQ(sent[1], sensor_line.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+// Meta-scan results are written directly too; the reference is the JSON value they stand for.
+TEST(message_json_test, writes_meta_scan_results_as_dump_writes_their_json) {
+    const auto message_of = [](const mm::libi18n::i18n_msg& message) {
+        return json{{"transport", message.transport_form}, {"text", message.english_text}};
+    };
+    const auto expected = [&](const zh::responses::meta_scan_result& result) {
+        auto entries = json::array();
+        for (const auto& entry : result.entries()) {
+            json settings = json::object();
+            for (const auto& [key, value] : entry.settings) {
+                settings[key] = value;
+            }
+            entries.push_back({{"display", message_of(entry.display)}, {"settings", settings}});
+        }
+        const json whole{{"type", "meta_scan_result"},
+                         {"sensor_id", result.sensor_id()},
+                         {"request_id", result.request_id()},
+                         {"response_code", static_cast<std::int32_t>(result.response_code())},
+                         {"message", message_of(result.response_message())},
+                         {"entries", entries}};
+        return whole.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+
+    zh::responses::meta_scan_result empty{-3, 4000000000U};
+    zh::responses::meta_scan_result found{7, 9};
+    found.add_entry(mm::libi18n::i18n_msg::create_untranslated("Virtual Disk: \"Data\" \xc3\xa9t\xc3\xa9"),
+                    {{"s.g.z", "last"}, {"s.g.a", "C:\\x\n"}, {"s.g.m", "\xff bad"}, {"s.g.e", ""}});
+    found.add_entry(mm::libi18n::i18n_msg::create_untranslated("Second"), {});
+    zh::responses::meta_scan_result failed{1, 2, std::runtime_error("no \"systems\"")};
+    failed.response(zh::responses::scan_response_codes::metascan_error);
+    for (const auto* result : {&empty, &found, &failed}) {
+        SCOPED_TRACE(expected(*result));
+        EXPECT_EQ(result->serialize(), expected(*result));
     }
 }
 
