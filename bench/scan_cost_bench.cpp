@@ -1,6 +1,9 @@
 // CPU per scan and per meta-scan of the module in this process, over memory transports that serve
 // a tree's bodies without sockets, next to the floor: parsing the bodies of the same distinct
-// resources once with nlohmann-json. Also how the cost grows with the number of drives and volumes.
+// resources once with nlohmann-json. Each iteration runs the operation and then its floor, each
+// timed by this thread's CPU clock, so that both see the same state of a shared machine and their
+// ratio holds even where the absolute times drift. Also how the cost grows with the number of
+// drives and volumes.
 #include <bench_support/generated_tree.hpp>
 #include <bench_support/in_process_module.hpp>
 
@@ -8,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,8 +44,7 @@ struct operation {
     std::vector<std::string> resources;  // distinct, in the order first read
     std::size_t requests = 0;            // of one run
 
-    // Not inlined, so that a profiler can count exactly what one run costs (callgrind
-    // --toggle-collect='*run_operation*').
+    // Not inlined, so that a profiler can count exactly what one run costs.
     [[gnu::noinline]] void run_operation() {
         if (is_sensor) {
             module->scan(SENSOR_ID);
@@ -51,7 +54,7 @@ struct operation {
     }
 };
 
-// The floor of one run: each body parsed once (callgrind --toggle-collect='*parse_floor*').
+// The floor of one run: each body parsed once. Not inlined, for the same reason.
 [[gnu::noinline]] void parse_floor(const std::vector<const std::string*>& bodies) {
     for (const auto* body : bodies) {
         auto document = nlohmann::json::parse(*body);
@@ -92,8 +95,8 @@ operation prepare(const std::string& kind, const fs::path& tree) {
     return op;
 }
 
-// Operations are prepared once per process, on first use, and shared by the cost and floor runs;
-// main() releases them, the modules before the trees they read.
+// Operations are prepared once per process, on first use; main() releases them, the modules
+// before the trees they read.
 std::map<std::string, operation> operations;
 std::map<std::size_t, std::unique_ptr<bs::generated_tree>> generated_trees;
 bool failed = false;
@@ -118,37 +121,53 @@ void report_requests(benchmark::State& state, const operation& op, std::size_t r
     state.counters["distinct"] = static_cast<double>(op.resources.size());
 }
 
-void cost(benchmark::State& state, const std::string& kind, const fs::path& tree) {
-    try {
-        auto& op = prepared(kind, tree);
-        op.module->take_requests();
-        for (auto _ : state) {
-            op.run_operation();
+std::vector<const std::string*> bodies_of(const operation& op) {
+    std::vector<const std::string*> bodies;
+    for (const auto& resource : op.resources) {
+        const auto* body = op.module->tree->body(resource);
+        if (body == nullptr) {
+            throw bs::bench_error(resource + ": not in the tree");
         }
-        report_requests(state, op, op.module->request_count());
-    } catch (const std::exception& error) {
-        fail(state, error);
+        bodies.push_back(body);
     }
+    return bodies;
 }
 
-void floor(benchmark::State& state, const std::string& kind, const fs::path& tree) {
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One operation and its floor, alternately.
+void cost_and_floor(benchmark::State& state, const std::string& kind, const fs::path& tree) {
     try {
         auto& op = prepared(kind, tree);
-        std::vector<const std::string*> bodies;
+        const auto bodies = bodies_of(op);
         std::size_t bytes = 0;
-        for (const auto& resource : op.resources) {
-            const auto* body = op.module->tree->body(resource);
-            if (body == nullptr) {
-                throw bs::bench_error(resource + ": not in the tree");
-            }
-            bodies.push_back(body);
+        for (const auto* body : bodies) {
             bytes += body->size();
         }
+        op.module->take_requests();
+        double cost = 0;
+        double floor = 0;
         for (auto _ : state) {
+            const double start = thread_cpu_seconds();
+            op.run_operation();
+            const double between = thread_cpu_seconds();
             parse_floor(bodies);
+            const double end = thread_cpu_seconds();
+            cost += between - start;
+            floor += end - between;
         }
+        report_requests(state, op, op.module->request_count());
+        const auto per_iteration_us = [&](double seconds) {
+            return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
+        };
+        state.counters["cost_us"] = per_iteration_us(cost);
+        state.counters["floor_us"] = per_iteration_us(floor);
+        state.counters["ratio"] = floor > 0 ? cost / floor : 0.0;
         state.counters["bytes"] = static_cast<double>(bytes);
-        state.counters["distinct"] = static_cast<double>(op.resources.size());
     } catch (const std::exception& error) {
         fail(state, error);
     }
@@ -176,7 +195,7 @@ void growth(benchmark::State& state, const std::string& kind) {
 
 // Prints, after the usual table, each operation's CPU time against its floor, and the cost added
 // per drive or volume between the sizes of each growth series. With --benchmark_repetitions the
-// medians are compared.
+// medians are shown.
 class ratio_reporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -187,35 +206,30 @@ public:
             }
             const auto key = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[key] = run.GetAdjustedCPUTime();
+                medians[key] = figures_of(run);
             } else if (run.run_type == Run::RT_Iteration) {
-                singles[key] = run.GetAdjustedCPUTime();
+                singles[key] = figures_of(run);
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto cpu_us = singles;
-        for (const auto& [key, us] : medians) {
-            cpu_us[key] = us;
+        auto found = singles;
+        for (const auto& [key, value] : medians) {
+            found[key] = value;
         }
-        std::printf("\n%-58s %12s %12s %7s\n", "operation/tree", "cpu us", "floor us", "ratio");
-        for (const auto& [name, us] : cpu_us) {
-            if (!name.starts_with("cost/")) {
-                continue;
+        std::printf("\n%-52s %9s %12s %12s %7s\n", "operation/tree", "requests", "cpu us", "floor us", "ratio");
+        for (const auto& [name, f] : found) {
+            if (name.starts_with("op/")) {
+                std::printf("%-52s %9.0f %12.1f %12.1f %7.2f\n", name.substr(3).c_str(), f.requests, f.cost_us,
+                            f.floor_us, f.ratio);
             }
-            const auto floor_name = "floor/" + name.substr(5);
-            const auto found = cpu_us.find(floor_name);
-            if (found == cpu_us.end() || found->second <= 0) {
-                continue;
-            }
-            std::printf("%-58s %12.1f %12.1f %7.2f\n", name.substr(5).c_str(), us, found->second, us / found->second);
         }
         for (const auto* series : {"growth/system_health_sensor/", "growth/virtual_disk_metascan/"}) {
             const auto at = [&](int n) {
-                const auto found = cpu_us.find(series + std::to_string(n));
-                return found == cpu_us.end() ? -1.0 : found->second;
+                const auto entry = found.find(series + std::to_string(n));
+                return entry == found.end() ? -1.0 : entry->second.cpu_us;
             };
             const double t1 = at(1), t10 = at(10), t100 = at(100);
             if (t1 < 0 || t10 < 0 || t100 < 0) {
@@ -228,12 +242,30 @@ public:
     }
 
 private:
-    std::map<std::string, double> singles;
-    std::map<std::string, double> medians;
+    struct figures {
+        double cpu_us = 0;
+        double cost_us = 0;
+        double floor_us = 0;
+        double ratio = 0;
+        double requests = 0;
+    };
+
+    static double counter(const Run& run, const char* name) {
+        const auto found = run.counters.find(name);
+        return found == run.counters.end() ? 0.0 : found->second.value;
+    }
+
+    static figures figures_of(const Run& run) {
+        return {run.GetAdjustedCPUTime(), counter(run, "cost_us"), counter(run, "floor_us"), counter(run, "ratio"),
+                counter(run, "requests")};
+    }
+
+    std::map<std::string, figures> singles;
+    std::map<std::string, figures> medians;
 };
 
 // --iterations=N fixes the iteration count of every benchmark, for profilers: a run under
-// callgrind then counts N runs (N + 1 of run_operation, whose preparation runs it once).
+// callgrind then counts N floors and N + 1 operations (the preparation runs one).
 int fixed_iterations = 0;
 
 benchmark::internal::Benchmark* with_iterations(benchmark::internal::Benchmark* registered) {
@@ -242,8 +274,7 @@ benchmark::internal::Benchmark* with_iterations(benchmark::internal::Benchmark* 
 }
 
 void register_operation(const std::string& kind, const fs::path& tree, const std::string& tree_name) {
-    with_iterations(benchmark::RegisterBenchmark(("cost/" + kind + "/" + tree_name).c_str(), cost, kind, tree));
-    with_iterations(benchmark::RegisterBenchmark(("floor/" + kind + "/" + tree_name).c_str(), floor, kind, tree));
+    with_iterations(benchmark::RegisterBenchmark(("op/" + kind + "/" + tree_name).c_str(), cost_and_floor, kind, tree));
 }
 
 void register_all() {
