@@ -26,7 +26,17 @@ run_build() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  "${isolate[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error
+  "${isolate[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error | tee "$dir/ctest.log"
+}
+
+# Sums what the CTest runs of the given build dirs executed.
+passed_total() {
+  local total=0 n
+  for dir in "$@"; do
+    n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
 }
 
 echo "== normal build"
@@ -34,7 +44,9 @@ run_build "$root/build/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined)"
 run_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMODULE_SANITIZE=ON
 echo "== thread sanitizer build (concurrency)"
-"$root/scripts/tsan.sh" "$root/build/tsan"
+mkdir -p "$root/build/tsan"
+"$root/scripts/tsan.sh" "$root/build/tsan" | tee "$root/build/tsan/ctest.log"
 echo "== fuzz targets (clang, libFuzzer)"
 "$root/scripts/fuzz.sh"
 echo "== all tests passed"
+echo "tests: $(passed_total "$root/build/normal" "$root/build/asan" "$root/build/tsan") passed, 0 failed"
