@@ -57,24 +57,10 @@ void check_without_user_info(const url_parser& parsed) {
     require(!has_mark(parsed.get_full_path(true, true).get_url_encoded()), "the full path holds the password");
 }
 
-// Where the parser starts the authority: after "scheme:" when "//" follows, then after "//".
-std::size_t authority_begin(std::string_view text) {
-    std::size_t position = 0;
-    const auto end_of_schema = text.find_first_of(":/?#");
-    if (end_of_schema != std::string_view::npos && end_of_schema > 0 && text[end_of_schema] == ':' &&
-        text.substr(end_of_schema + 1, 2) == "//") {
-        position = end_of_schema + 1;
-    }
-    if (text.substr(position, 2) == "//") {
-        position += 2;
-    }
-    return position;
-}
-
 // The text with its user information's password framed by password_mark, or nothing when
 // the text has no user information. A user information without ":" gets an empty password.
 std::optional<std::string> with_marked_password(const std::string& text) {
-    const auto begin = authority_begin(text);
+    const auto begin = libresthelper::url_authority_begin(text);
     const auto at = text.find_first_of("/?#@", begin);
     if (at == std::string::npos || text[at] != '@') {
         return std::nullopt;

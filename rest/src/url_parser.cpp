@@ -40,20 +40,6 @@ bool contains(std::string_view text, char c) {
     return text.find(c) != std::string_view::npos;
 }
 
-// Where the authority of a URL text begins: after "scheme:" when "//" follows the colon,
-// then after an optional "//".
-std::size_t authority_begin(std::string_view text) {
-    std::size_t position = 0;
-    const auto end_of_schema = text.find_first_of(":/?#");
-    if (end_of_schema != std::string_view::npos && end_of_schema > 0 && text[end_of_schema] == ':' &&
-        text.substr(end_of_schema + 1, 2) == "//") {
-        position = end_of_schema + 1;
-    }
-    if (text.substr(position, 2) == "//") {
-        position += 2;
-    }
-    return position;
-}
 
 // The parts of a URL text, as the expression
 // ^(([^:/?#]+):(?=//))?((//)?([^/?#]*))?([^?#]*)(\?([^#]*))?(#(.*))? splits it.
@@ -73,7 +59,7 @@ bool split_url(std::string_view text, url_pieces& pieces) {
         text.substr(end_of_schema + 1, 2) == "//") {
         pieces.schema = text.substr(0, end_of_schema);
     }
-    auto position = authority_begin(text);
+    auto position = url_authority_begin(text);
     pieces.authority_position = position;
     auto end = std::min(text.find_first_of("/?#", position), text.size());
     pieces.authority = text.substr(position, end - position);
@@ -197,8 +183,23 @@ std::optional<std::uint16_t> parse_port(std::string_view digits) {
 
 }  // namespace
 
+// Where the authority of a URL text begins: after "scheme:" when "//" follows the colon,
+// then after an optional "//".
+std::size_t url_authority_begin(std::string_view text) {
+    std::size_t position = 0;
+    const auto end_of_schema = text.find_first_of(":/?#");
+    if (end_of_schema != std::string_view::npos && end_of_schema > 0 && text[end_of_schema] == ':' &&
+        text.substr(end_of_schema + 1, 2) == "//") {
+        position = end_of_schema + 1;
+    }
+    if (text.substr(position, 2) == "//") {
+        position += 2;
+    }
+    return position;
+}
+
 std::string without_user_info(const std::string& url) {
-    const auto begin = authority_begin(url);
+    const auto begin = url_authority_begin(url);
     const auto at = url.rfind('@');
     if (at == std::string::npos || at < begin) {
         return url;

@@ -2,8 +2,10 @@
 
 #include <libresthelper/url_encoded_string.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tarvolin::monitoring_modules::libresthelper {
 
@@ -71,5 +73,9 @@ private:
 // A URL text fit for error messages: the user information, where the text may hold one,
 // is removed.
 std::string without_user_info(const std::string& url);
+
+// Where the authority of a URL text begins: after "scheme:" when "//" follows the colon, then
+// after an optional "//".
+std::size_t url_authority_begin(std::string_view text);
 
 }  // namespace tarvolin::monitoring_modules::libresthelper
