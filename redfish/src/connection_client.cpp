@@ -9,7 +9,7 @@ std::unique_ptr<redfish_rest_client> create_redfish_rest_client(
                                       log);
 }
 
-void prepare_scan_client(std::unique_ptr<redfish_rest_client>& client,
+scan_cache_guard prepare_scan_client(std::unique_ptr<redfish_rest_client>& client,
                          const std::shared_ptr<libzorihelper::module::service_container>& container,
                          const settings::connection_settings& settings,
                          const std::shared_ptr<liblog::log_interface>& log) {
@@ -17,6 +17,7 @@ void prepare_scan_client(std::unique_ptr<redfish_rest_client>& client,
         client = create_redfish_rest_client(container, settings, log);
     }
     client->clear_cache();
+    return scan_cache_guard{*client};
 }
 
 }  // namespace tarvolin::monitoring_modules::redfish

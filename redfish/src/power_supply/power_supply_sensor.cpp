@@ -181,7 +181,7 @@ power_supply_sensor::~power_supply_sensor() {
 void power_supply_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    prepare_scan_client(client, data.container, data.settings, logger);
+    const auto cache_guard = prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
     const auto power = client->get_resource_entry(group.path);

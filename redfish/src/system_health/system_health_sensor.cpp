@@ -182,7 +182,7 @@ lookups::lookup_powerstate system_health_sensor::get_powerstate(
 void system_health_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    prepare_scan_client(client, data.container, data.settings, logger);
+    const auto cache_guard = prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
     const auto system = get_required_resource(*client, group.path);

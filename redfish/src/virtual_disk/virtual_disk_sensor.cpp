@@ -111,7 +111,7 @@ virtual_disk_sensor::~virtual_disk_sensor() {
 void virtual_disk_sensor::work() {
     auto result = create_response(libzorihelper::responses::RESPONSE_MESSAGE_OK,
                                   libzorihelper::responses::scan_response_codes::ok);
-    prepare_scan_client(client, data.container, data.settings, logger);
+    const auto cache_guard = prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
     const auto system = get_required_resource(*client, group.system_path);

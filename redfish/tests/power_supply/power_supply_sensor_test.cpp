@@ -143,6 +143,9 @@ TEST_F(power_supply_sensor_test, the_first_scan_reads_the_entry_points_later_sca
     EXPECT_EQ(values_of(result).size(), 6U);
     EXPECT_TRUE(announced().empty());
     ASSERT_EQ(module.transport_settings.size(), 1U);
+    // Between scans the sensor keeps its client but none of the documents it read.
+    ASSERT_NE(sensor->client, nullptr);
+    EXPECT_TRUE(sensor->client->cache.empty());
 }
 
 TEST_F(power_supply_sensor_test, reading_channels_carry_their_units_and_limits) {
@@ -413,7 +416,8 @@ TEST_F(power_supply_sensor_test, failures_of_the_service_end_the_scan_and_the_cl
     EXPECT_EQ(module.server->requested, (strings{"/redfish", "/redfish/v1/", POWER_PATH}));
     EXPECT_EQ(result.at("message").at("transport"),
               mm::libresthelper::i18n_strings::libresthelper_error_not_found().transport_form);
-    EXPECT_NE(sensor->client, nullptr);
+    ASSERT_NE(sensor->client, nullptr);
+    EXPECT_TRUE(sensor->client->cache.empty());
 
     struct body_case {
         std::string name;

@@ -587,6 +587,8 @@ TEST_F(system_health_sensor_test, a_client_that_could_not_be_built_is_built_agai
     EXPECT_EQ(result.at("response_code"), 0);
     EXPECT_EQ(module.server->requested.front(), "/redfish");
     ASSERT_NE(sensor->client, nullptr);
+    // Between scans the sensor keeps its client but none of the documents it read.
+    EXPECT_TRUE(sensor->client->cache.empty());
 
     // A scan that fails after the client exists keeps it.
     module.server->reply(SYSTEM, 401, "");
@@ -594,7 +596,8 @@ TEST_F(system_health_sensor_test, a_client_that_could_not_be_built_is_built_agai
     module.server->requested.clear();
     sensor->execute_sensor_scan();
     EXPECT_EQ(module.server->requested, strings{SYSTEM});
-    EXPECT_NE(sensor->client, nullptr);
+    ASSERT_NE(sensor->client, nullptr);
+    EXPECT_TRUE(sensor->client->cache.empty());
 }
 
 TEST_F(system_health_sensor_test, without_logging_nothing_reaches_the_sensor_log) {

@@ -563,7 +563,9 @@ TEST_F(virtual_disk_sensor_test, a_first_scan_that_cannot_build_the_client_is_tr
     result = scan(*sensor);
     EXPECT_EQ(result.at("response_code"), 0);
     EXPECT_EQ(module.server->requested.front(), "/redfish");
-    EXPECT_NE(sensor->client, nullptr);
+    ASSERT_NE(sensor->client, nullptr);
+    // Between scans the sensor keeps its client but none of the documents it read.
+    EXPECT_TRUE(sensor->client->cache.empty());
 }
 
 TEST_F(virtual_disk_sensor_test, with_logging_disabled_the_sensor_writes_no_line) {
