@@ -14,4 +14,9 @@ redfish_rest_client::document get_required_resource(redfish_rest_client& client,
 redfish_rest_client::document get_required_resource(redfish_rest_client& client,
                                                     const libresthelper::url_encoded_string& path);
 
+// The system a sensor watches, read with get_required_resource; its "UUID" (empty when missing)
+// must still be the stored one, else exceptions::uuid_changed with the stored and the found UUID.
+redfish_rest_client::document get_watched_system(redfish_rest_client& client, const std::string& path,
+                                                 const std::string& stored_uuid);
+
 }  // namespace tarvolin::monitoring_modules::redfish

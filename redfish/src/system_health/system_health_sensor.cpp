@@ -185,11 +185,7 @@ void system_health_sensor::work() {
     const auto cache_guard = prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
-    const auto system = get_required_resource(*client, group.path);
-    const auto uuid = system->get_value_string_or("UUID", "");
-    if (uuid != group.uuid) {
-        throw exceptions::uuid_changed(group.uuid, uuid);
-    }
+    const auto system = get_watched_system(*client, group.path, group.uuid);
 
     const auto chassis = client->get_chassis_of(system);
     const auto fans = client->get_cooledby_of(system);

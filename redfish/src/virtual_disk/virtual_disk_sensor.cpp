@@ -114,11 +114,7 @@ void virtual_disk_sensor::work() {
     const auto cache_guard = prepare_scan_client(client, data.container, data.settings, logger);
 
     const auto& group = data.settings.metascan_section.group;
-    const auto system = get_required_resource(*client, group.system_path);
-    const auto uuid = system->get_value_string_or("UUID", "");
-    if (uuid != group.system_uuid) {
-        throw exceptions::uuid_changed(group.system_uuid, uuid);
-    }
+    const auto system = get_watched_system(*client, group.system_path, group.system_uuid);
 
     const auto volume = get_required_resource(*client, group.disk_path);
     std::vector<std::exception_ptr> drive_errors;
