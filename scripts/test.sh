@@ -42,7 +42,8 @@ passed_total() {
 echo "== normal build"
 run_build "$root/build/normal" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined)"
-run_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMODULE_SANITIZE=ON
+run_build "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DMODULE_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz"  # line tables, compressed, as in the normal build
 echo "== thread sanitizer build (concurrency)"
 mkdir -p "$root/build/tsan"
 "$root/scripts/tsan.sh" "$root/build/tsan" | tee "$root/build/tsan/ctest.log"
