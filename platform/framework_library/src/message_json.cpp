@@ -2,7 +2,9 @@
 
 #include <libi18n/i18n_strings.hpp>
 
-#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tarvolin::monitoring_modules::libzorihelper::messaging::detail {
@@ -11,20 +13,17 @@ namespace {
 
 std::string library_dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// What a byte of a string needs: nothing, a two-character escape, a \u escape, or the library
-// (a byte that is not ASCII).
-enum class byte_kind : unsigned char { plain, short_escape, unicode_escape, not_ascii };
+// Eight bytes at a time: a mask whose lowest set bit lies in the first byte that is a control,
+// '"', '\\' or not ASCII, zero if none is. Each term is exact in its lowest set bit (a borrow only
+// carries upwards), so the lowest bit of their union is too.
+constexpr std::uint64_t ones = 0x0101010101010101;
+constexpr std::uint64_t highs = 0x8080808080808080;
+constexpr std::uint64_t zero_bytes(std::uint64_t v) { return (v - ones) & ~v & highs; }
+constexpr std::uint64_t special_bytes(std::uint64_t w) {
+    return (w & highs) | ((w - ones * 0x20) & ~w & highs) | zero_bytes(w ^ (ones * '"')) | zero_bytes(w ^ (ones * '\\'));
+}
 
-constexpr std::array<byte_kind, 256> byte_kinds = [] {
-    std::array<byte_kind, 256> kinds{};
-    for (std::size_t c = 0; c < kinds.size(); ++c) {
-        kinds[c] = c < 0x20 ? byte_kind::unicode_escape : c < 0x80 ? byte_kind::plain : byte_kind::not_ascii;
-    }
-    for (const unsigned char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) {
-        kinds[c] = byte_kind::short_escape;
-    }
-    return kinds;
-}();
+bool is_special(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c >= 0x80; }
 
 char short_escape_of(unsigned char c) {
     switch (c) {
@@ -38,44 +37,71 @@ char short_escape_of(unsigned char c) {
             return 'r';
         case '\t':
             return 't';
+        case '"':
+        case '\\':
+            return static_cast<char>(c);
         default:
-            return static_cast<char>(c);  // '"' and '\\' stand for themselves
+            return 0;  // a control written as \u00XX
     }
 }
 
 // Writes a string as the library does when every byte is ASCII, and reports false, leaving `out`
 // as it was, at the first byte that is not: only the library decides what replaces a byte sequence
-// that is not UTF-8. Runs of bytes that need no escape are copied at once; log lines carry whole
-// response bodies, so this is the bulk of what a message costs.
+// that is not UTF-8. Log lines carry whole response bodies, pretty-printed ones full of quotes and
+// line breaks, so this is the bulk of what a message costs: runs of bytes that stand for
+// themselves are found eight bytes at a time and copied at once into room made beforehand.
 bool write_ascii_string(std::string& out, const std::string& text) {
-    const auto start = out.size();
-    out.reserve(start + text.size() + text.size() / 8 + 2);
-    out += '"';
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    std::size_t plain_from = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto kind = byte_kinds[bytes[i]];
-        if (kind == byte_kind::plain) {
-            continue;
+    const auto start = out.size();
+    out.resize(start + size + size / 4 + 2);
+    std::size_t at = start;
+    out[at++] = '"';
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t i = from;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (const auto special = special_bytes(word); special != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+                break;
+            }
         }
-        if (kind == byte_kind::not_ascii) {
+        while (i < size && !is_special(bytes[i])) {
+            ++i;
+        }
+        // Room for the run, one escape and the closing quote; what remains is likely alike.
+        if (const std::size_t need = i - from + 7; out.size() - at < need) {
+            out.resize(at + need + (size - i) + (size - i) / 2);
+        }
+        std::memcpy(out.data() + at, bytes + from, i - from);
+        at += i - from;
+        if (i == size) {
+            break;
+        }
+        const unsigned char c = bytes[i];
+        if (c >= 0x80) {
             out.resize(start);
             return false;
         }
-        out.append(text, plain_from, i - plain_from);
-        plain_from = i + 1;
-        if (kind == byte_kind::short_escape) {
-            const char escaped[2] = {'\\', short_escape_of(bytes[i])};
-            out.append(escaped, 2);
+        char* to = out.data() + at;
+        *to++ = '\\';
+        if (const char escaped = short_escape_of(c); escaped != 0) {
+            *to++ = escaped;
         } else {
             constexpr const char* hex = "0123456789abcdef";
-            const char escaped[6] = {'\\', 'u', '0', '0', hex[bytes[i] >> 4], hex[bytes[i] & 0xF]};
-            out.append(escaped, 6);
+            *to++ = 'u';
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = hex[c >> 4];
+            *to++ = hex[c & 0xF];
         }
+        at = static_cast<std::size_t>(to - out.data());
+        from = i + 1;
     }
-    out.append(text, plain_from);
-    out += '"';
+    out[at++] = '"';
+    out.resize(at);
     return true;
 }
 

@@ -64,6 +64,34 @@ TEST(message_json_test, writes_every_value_as_the_library_dumps_it) {
     }
 }
 
+// Texts are scanned eight bytes at a time: a byte that needs an escape, or is not ASCII, must be
+// found at every place in a word and in the tail, alone, next to another and in a long text.
+TEST(message_json_test, finds_every_byte_that_needs_care_wherever_it_lies) {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz 0123456789~";
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f', '\x80', '\xff'}) {
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            for (const std::size_t length : {at + 1, at + 2, plain.size()}) {
+                std::string text = plain.substr(0, std::min(length, plain.size()));
+                text[at] = special;
+                if (at + 1 < text.size()) {
+                    text[at + 1] = '\t';
+                }
+                SCOPED_TRACE(testing::Message() << "byte " << int(static_cast<unsigned char>(special)) << " at "
+                                                << at << " of " << text.size());
+                const json value = text;
+                ASSERT_EQ(dump(value), value.dump(-1, ' ', false, json::error_handler_t::replace));
+            }
+        }
+    }
+    std::string body;
+    for (int line = 0; line < 2000; ++line) {
+        body += "        \"Member" + std::to_string(line) + "\": \"value\\with \x02 escapes\",\n";
+    }
+    EXPECT_EQ(dump(json(body)), json(body).dump(-1, ' ', false, json::error_handler_t::replace));
+    std::string controls(5000, '\x03');
+    EXPECT_EQ(dump(json(controls)), json(controls).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
 // Log lines are written without building a JSON value first; the bytes must still be dump's.
 TEST(message_json_test, writes_log_lines_as_dump_writes_their_json) {
     std::vector<std::string> sent;
