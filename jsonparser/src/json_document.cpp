@@ -40,12 +40,14 @@ public:
         }
         return add(value);
     }
-    bool string(json::string_t& value) { return add(std::move(value)); }
+    // Strings and names are copied, not moved: the lexer reads every token into one buffer, and
+    // taking that buffer would make it grow anew, by doubling, for each long string that follows.
+    bool string(json::string_t& value) { return add(json(value)); }
     bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
 
     bool start_object(std::size_t) { return open(json::object()); }
     bool key(json::string_t& name) {
-        member = &(*open_values.back())[std::move(name)];
+        member = &(*open_values.back())[name];
         return true;
     }
     bool end_object() { return close(); }
