@@ -1,3 +1,5 @@
+#include "message_json.hpp"
+
 #include <libzorihelper/library_exceptions.hpp>
 #include <libzorihelper/sensor_data_wrapper.hpp>
 
@@ -191,18 +193,44 @@ std::unordered_map<std::string, std::string> sensor_data_wrapper::get_persistent
     return {persistent.begin(), persistent.end()};
 }
 
+// Written directly in dump's form, members in the order kind, settings, secrets, channels,
+// persistent: the view goes into the log line that frames every call.
 std::string sensor_data_wrapper::to_json() const {
-    nlohmann::ordered_json view{{"kind", kind}, {"settings", values}};
-    auto& masked = view["secrets"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : secrets) {
-        masked[key] = masked_secret;
+    using messaging::detail::append_string;
+    std::string out = R"({"kind":)";
+    append_string(out, kind);
+    const auto append_members = [&out](const auto& members, const auto& value_of) {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : members) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            append_string(out, key);
+            out += ':';
+            append_string(out, value_of(value));
+        }
+        out += '}';
+    };
+    const auto itself = [](const std::string& value) -> const std::string& { return value; };
+    out += R"(,"settings":)";
+    append_members(values, itself);
+    out += R"(,"secrets":)";
+    static const std::string masked = masked_secret;
+    append_members(secrets, [](const secure_string&) -> const std::string& { return masked; });
+    out += R"(,"channels":[)";
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        out += i == 0 ? R"({"id":)" : R"(,{"id":)";
+        out += std::to_string(channels[i].first);
+        out += R"(,"name":)";
+        append_string(out, channels[i].second);
+        out += '}';
     }
-    auto& channel_list = view["channels"] = nlohmann::ordered_json::array();
-    for (const auto& [id, name] : channels) {
-        channel_list.push_back({{"id", id}, {"name", name}});
-    }
-    view["persistent"] = persistent;
-    return view.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += R"(],"persistent":)";
+    append_members(persistent, itself);
+    out += '}';
+    return out;
 }
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::settings

@@ -144,6 +144,17 @@ TEST(SensorDataWrapper, ItsJsonViewMasksEverySecret) {
     EXPECT_EQ(parsed["secrets"], (nlohmann::json{{"pw", "********"}, {"empty", "********"}, {"key", "********"}}));
     EXPECT_EQ(parsed["channels"], nlohmann::json::parse(R"([{"id": 1, "name": "A"}])"));
     EXPECT_EQ(parsed["persistent"], nlohmann::json::object());
+    EXPECT_EQ(view, R"({"kind":"redfish_check","settings":{"host":"10.0.0.1","user":"admin"},)"
+                    R"("secrets":{"empty":"********","key":"********","pw":"********"},)"
+                    R"("channels":[{"id":1,"name":"A"}],"persistent":{}})");
+
+    // Texts are escaped, bytes that are not UTF-8 replaced, channels kept in block order.
+    const auto odd = wrap("{\"kind\": \"k\\\"1\", \"settings\": {\"n\\u00fc\": \"a\\tb\"}, \"secrets\": {},"
+                          " \"channels\": [{\"id\": 7, \"name\": \"Z\"}, {\"id\": -2, \"name\": \"\\u20ac\"}],"
+                          " \"persistent\": {\"p\": \"\\\\\"}}");
+    EXPECT_EQ(odd.to_json(), "{\"kind\":\"k\\\"1\",\"settings\":{\"n\xc3\xbc\":\"a\\tb\"},\"secrets\":{},"
+                             "\"channels\":[{\"id\":7,\"name\":\"Z\"},{\"id\":-2,\"name\":\"\xe2\x82\xac\"}],"
+                             "\"persistent\":{\"p\":\"\\\\\"}}");
 }
 
 }  // namespace
