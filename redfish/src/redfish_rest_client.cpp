@@ -74,9 +74,17 @@ redfish_rest_client::document redfish_rest_client::get_resource_entry(const libr
         wire = (base_path + path).get_url_encoded();
     }
 
+    // A plain absolute path is its own key: the URL parser would give it back unchanged, with no
+    // query or fragment to take off and nothing to refuse. Links are nearly always such paths.
+    if (!wire.empty() && wire.front() == '/' && wire.find_first_of("?#\\") == std::string::npos) {
+        return cached_object(libresthelper::url_encoded_string{std::move(wire), true}, "");
+    }
     const libresthelper::url_parser url{NORMALISATION_PREFIX + wire, false};
-    const auto key = url.get_full_path(false, false);
+    return cached_object(url.get_full_path(false, false), query_of_fragment(url.fragment));
+}
 
+redfish_rest_client::document redfish_rest_client::cached_object(const libresthelper::url_encoded_string& key,
+                                                                  const std::string& query) {
     auto cached = cache.find(key);
     if (cached == cache.end()) {
         auto fetched = request_resource_entry(key);
@@ -85,7 +93,7 @@ redfish_rest_client::document redfish_rest_client::get_resource_entry(const libr
         }
         cached = cache.emplace(key, std::shared_ptr<libparser::parser_interface>{std::move(fetched)}).first;
     }
-    return cached->second->get_object(query_of_fragment(url.fragment));
+    return cached->second->get_object(query);
 }
 
 redfish_rest_client::document redfish_rest_client::get_resource_entry(const std::string& path) {

@@ -112,6 +112,30 @@ TEST_F(client_test, fragments_into_one_resource_are_served_from_one_request) {
     EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Chassis/1/Power"}));
 }
 
+// A plain path and the same path with a query or fragment name one resource: one request, one
+// cache entry, whichever comes first.
+TEST_F(client_test, plain_paths_and_paths_with_a_fragment_share_their_resource) {
+    for (const std::string path : {"/redfish/v1/Chassis/1/Power", "//redfish/v1/odd%20name/", "/"}) {
+        for (const bool plain_first : {true, false}) {
+            SCOPED_TRACE(path + (plain_first ? ", plain first" : ", fragment first"));
+            transport->json(path, R"({"PowerSupplies": [{"Name": "PSU0"}]})");
+            auto client = make_client();
+            client->clear_cache();
+            const std::string with_fragment = path + "?a=b#/PowerSupplies/0";
+            const auto first = client->get_resource_entry(plain_first ? path : with_fragment);
+            const auto second = client->get_resource_entry(plain_first ? with_fragment : path);
+            const auto& whole = plain_first ? first : second;
+            const auto& supply = plain_first ? second : first;
+            ASSERT_NE(whole, nullptr);
+            ASSERT_NE(supply, nullptr);
+            EXPECT_EQ(supply->get_value_string("Name"), "PSU0");
+            EXPECT_EQ(whole->get_value_string("PowerSupplies.0.Name"), "PSU0");
+            EXPECT_EQ(transport->requested, (strings{path}));
+            EXPECT_EQ(client->cache.size(), 1U);
+        }
+    }
+}
+
 TEST_F(client_test, returned_documents_outlive_the_cache) {
     auto client = make_client();
     const auto supply = client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power#/PowerSupplies/1"});

@@ -75,6 +75,8 @@ public:
 
 private:
     document fetch_linked(const libparser::parser_interface& entry);
+    // The object at `query` in the resource of `key`, fetched on the first call for that key.
+    document cached_object(const libresthelper::url_encoded_string& key, const std::string& query);
 };
 
 // A client with a transport of its own: Basic authentication from the credentials on every
