@@ -1,6 +1,9 @@
 #include <libresthelper/exceptions.hpp>
 #include <libresthelper/rest_response.hpp>
 
+#include <string>
+#include <string_view>
+
 namespace tarvolin::monitoring_modules::libresthelper {
 
 rest_response::rest_response(http_status::code status, std::string body)
@@ -21,14 +24,23 @@ std::string rest_response::get_response_text() const {
 }
 
 std::string rest_response::str(const std::vector<std::string>& header_names) const {
-    std::string text = std::to_string(static_cast<long>(status_code)) + " " + response_text + "\n";
+    std::string text = std::to_string(static_cast<long>(status_code));
+    text += ' ';
+    text += response_text;
+    text += '\n';
     for (const auto& name : header_names) {
         try {
-            text += name + ": " + response_headers.get_header_value(name) + "\n";
+            const auto value = response_headers.get_header_value(name);
+            text.append(name).append(": ").append(value).append("\n");
         } catch (const exceptions::header_not_found&) {
         }
     }
-    return text + "body:\n" + body;
+    // The body is most of the text, and callers often put a few words in front of it.
+    constexpr std::string_view body_label = "body:\n";
+    text.reserve(text.size() + body_label.size() + body.size() + 32);
+    text += body_label;
+    text += body;
+    return text;
 }
 
 void rest_response::check_response_code_and_throw_on_failure() const {

@@ -9,7 +9,9 @@ namespace tarvolin::monitoring_modules::redfish::settings::detail {
 namespace zs = libzorihelper::settings;
 
 std::string setting_key(const std::string& section, const std::string& group, std::string_view field) {
-    auto key = section;
+    std::string key;
+    key.reserve(section.size() + group.size() + field.size() + 2);
+    key += section;
     key += '.';
     key += group;
     key += '.';
