@@ -60,12 +60,16 @@ bool write_ascii_string(std::string& out, const std::string& text) {
     std::size_t from = 0;
     for (;;) {
         std::size_t i = from;
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if (const auto special = special_bytes(word); special != 0) {
-                i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
-                break;
+        // The first byte of a word is its lowest only in little-endian order; elsewhere bytes are
+        // looked at one by one.
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= size; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (const auto special = special_bytes(word); special != 0) {
+                    i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+                    break;
+                }
             }
         }
         while (i < size && !is_special(bytes[i])) {
