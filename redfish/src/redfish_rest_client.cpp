@@ -15,12 +15,11 @@
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
 #include <redfish/exceptions.hpp>
+#include <redfish/resource_fields.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
 namespace {
-
-constexpr auto ODATA_ID = "@odata\\.id";
 
 // Paths are normalised by parsing them behind a fixed scheme and host that never leave the client.
 constexpr auto NORMALISATION_PREFIX = "http://redfish-client.invalid";

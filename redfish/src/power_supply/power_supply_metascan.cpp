@@ -9,14 +9,12 @@
 #include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/redfish_rest_client.hpp>
+#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
 namespace {
-
-constexpr auto ODATA_ID = "@odata\\.id";
-constexpr auto NOT_AVAILABLE = "n/a";
 
 // What one supply shows; memberid and state are required, the rest fall back to "n/a".
 struct supply_values {

@@ -11,15 +11,12 @@
 #include <redfish/i18n_strings.hpp>
 #include <redfish/redfish_rest_client.hpp>
 #include <redfish/required_resource.hpp>
+#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
-
 
 namespace tarvolin::monitoring_modules::redfish {
 
 namespace {
-
-constexpr auto ODATA_ID = "@odata\\.id";
-constexpr auto NOT_AVAILABLE = "n/a";
 
 // What one system shows, read in this order; none of it is required.
 struct system_values {

@@ -17,6 +17,7 @@
 #include <redfish/i18n_strings.hpp>
 #include <redfish/lookups/lookup_health.hpp>
 #include <redfish/required_resource.hpp>
+#include <redfish/resource_fields.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
@@ -27,8 +28,6 @@ using document = redfish_rest_client::document;
 using libzorihelper::channels::dynamic_channel_options;
 using lookups::lookup_health;
 using lookups::lookup_powerstate;
-
-constexpr auto NOT_AVAILABLE = "n/a";
 
 std::string name_of(channel id) {
     return std::string{libzorihelper::utils::name_of(system_health_sensor::channel_names, id)};

@@ -14,14 +14,12 @@
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/required_resource.hpp>
+#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
 namespace {
-
-constexpr auto ODATA_ID = "@odata\\.id";
-constexpr auto NOT_AVAILABLE = "n/a";
 
 // A missing "CapacityBytes", or one of a type that is no number of bytes, reads as 0; a text
 // that is no decimal integer, or a number beyond the signed 64-bit range, ends the meta-scan.
