@@ -73,7 +73,8 @@ std::string recorded_message::type() const {
     return found != json.end() && found->is_string() ? found->get<std::string>() : std::string{};
 }
 
-message_recorder::message_recorder() : slot_(acquire_slot(this)), callback_(callback_pool[slot_]) {}
+message_recorder::message_recorder(retention keep)
+    : retention_(keep), slot_(acquire_slot(this)), callback_(callback_pool[slot_]) {}
 
 message_recorder::~message_recorder() {
     std::lock_guard lock(slots_mutex());
@@ -96,7 +97,9 @@ void message_recorder::record(std::uint64_t module_id, const void* data, unsigne
     listener notify;
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back(message);
+        if (retention_ == retention::every_message) {
+            messages_.push_back(message);
+        }
         notify = listener_;
     }
     if (notify) {

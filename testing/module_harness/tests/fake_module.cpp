@@ -2,6 +2,8 @@
 // enough behaviour to exercise a host (the CLI) and the harness. Kinds: "fake_sensor",
 // "fake_metascan", "fake_check". Settings it reacts to:
 //   fake.fail_scan = "true"       scans answer with an error result (response code 3)
+//   fake.scan_log_bytes = N       each scan also writes a sensor log line of N bytes, as a
+//                                 real sensor with logging on writes its requests and responses
 //   fake.expected_password        the check succeeds only when the Redfish password equals it
 //   fake.expected_proxy_password  ... and the proxy password equals this one (both default "")
 //   fake.odd_messages = "true"    the check also sends a non-JSON message, one of an unknown type
@@ -198,6 +200,9 @@ FAKE_EXPORT int ExecuteSensorScan(int sensor_id) {
     auto& sensor = found->second;
     ++sensor.scans;
     state.sensor_log(sensor_id, "Enter sensor scan");
+    if (const std::string bytes = setting(sensor.block, "fake.scan_log_bytes"); !bytes.empty()) {
+        state.sensor_log(sensor_id, std::string(std::stoul(bytes), 'x'));
+    }
     if (setting(sensor.block, "fake.fail_scan") == "true") {
         state.send({{"type", "sensor_scan_result"},
                     {"sensor_id", sensor_id},

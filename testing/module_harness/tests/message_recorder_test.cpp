@@ -112,6 +112,23 @@ TEST(message_recorder_test, listener_sees_each_message_after_it_is_stored) {
     EXPECT_EQ(seen, (std::vector<std::string>{"log", "check_result"}));
 }
 
+TEST(message_recorder_test, without_retention_the_listener_sees_every_message_and_none_is_kept) {
+    harness::message_recorder recorder(harness::message_recorder::retention::none);
+    std::vector<std::string> seen;
+    recorder.set_listener(
+        [&seen](const harness::recorded_message& message) { seen.push_back(message.type()); });
+    for (int index = 0; index < 1000; ++index) {
+        send(recorder.callback(), 1, R"({"type":"log","text":"one of many"})");
+    }
+    send(recorder.callback(), 1, R"({"type":"check_result"})");
+    EXPECT_EQ(seen.size(), 1001U);
+    EXPECT_EQ(seen.back(), "check_result");
+    EXPECT_EQ(recorder.size(), 0U);
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_EQ(recorder.count_of_type("log"), 0U);
+    EXPECT_FALSE(recorder.first_of_type("check_result").has_value());
+}
+
 TEST(message_recorder_test, running_out_of_callbacks_is_an_error) {
     std::vector<std::unique_ptr<harness::message_recorder>> recorders;
     EXPECT_THROW(

@@ -30,6 +30,16 @@ TEST(program_runner_test, applies_environment_changes) {
     EXPECT_EQ(result.out, "kept unset new\n");
 }
 
+TEST(program_runner_test, reports_the_peak_memory_of_the_program) {
+    const auto small = harness::run_program({"/bin/true"});
+    // The shell holds 64 MiB in one variable.
+    const auto large = harness::run_program(
+        {"/bin/sh", "-c", "x=$(head -c 67108864 /dev/zero | tr '\\0' a); echo ${#x}"});
+    EXPECT_EQ(large.out, "67108864\n");
+    EXPECT_GT(small.peak_memory_kib, 0);
+    EXPECT_GT(large.peak_memory_kib, small.peak_memory_kib + 60 * 1024);
+}
+
 TEST(program_runner_test, kills_a_program_that_overruns) {
     const auto result =
         harness::run_program({"/bin/sleep", "30"}, {}, std::chrono::milliseconds(200));

@@ -33,8 +33,12 @@ class message_recorder final {
 public:
     using listener = std::function<void(const recorded_message&)>;
 
+    // What a recorder stores. A host that runs for long only shows each message to its listener:
+    // kept messages would grow with every scan.
+    enum class retention { every_message, none };
+
     // Throws exceptions::no_free_callback when every callback of the pool is taken.
-    message_recorder();
+    explicit message_recorder(retention keep = retention::every_message);
     ~message_recorder();
     message_recorder(const message_recorder&) = delete;
     message_recorder& operator=(const message_recorder&) = delete;
@@ -46,6 +50,7 @@ public:
     // or destroy recorders, nor call into the module.
     void set_listener(listener on_message);
 
+    // What is stored; always empty with retention::none.
     std::vector<recorded_message> messages() const;
     std::size_t size() const;
     std::vector<recorded_message> of_type(std::string_view type) const;
@@ -65,6 +70,7 @@ public:
     void record(std::uint64_t module_id, const void* data, unsigned size);
 
 private:
+    retention retention_;  // set before the slot makes this recorder reachable
     std::size_t slot_;
     host_callback callback_;
     mutable std::mutex mutex_;

@@ -12,6 +12,9 @@ struct program_result {
     int exit_code = -1;  // -1 when the program did not exit normally
     int signal = 0;      // the signal that ended it, else 0
     bool timed_out = false;
+    // The child's peak resident set in KiB (wait4's ru_maxrss). posix_spawn lets the child share
+    // this process's memory until exec, so it is never below this process's own peak.
+    long peak_memory_kib = 0;
     std::string out;
     std::string err;
 };
