@@ -75,16 +75,49 @@ long long scan_interval(const harness::settings_block& block) {
     return error == std::errc{} && end == text.data() + text.size() && seconds >= 0 ? seconds : 60;
 }
 
+// What the run keeps of the module's messages: the few facts its commands decide on, never the
+// messages themselves, so that a long run takes no more memory than a short one.
+class message_sink final {
+public:
+    message_sink(message_printer& printer, int check_id) : printer_(printer), check_id_(check_id) {}
+
+    void receive(const harness::recorded_message& message) {
+        const std::string type = message.type();
+        if (type == "module_information") {
+            ++module_information_messages_;
+        } else if (type == "check_result") {
+            ++check_results_;
+            const auto id = message.json.find("check_id");
+            const auto success = message.json.find("success");
+            check_succeeded_ = check_succeeded_ ||
+                               (id != message.json.end() && *id == nlohmann::json(check_id_) &&
+                                success != message.json.end() && *success == nlohmann::json(true));
+        }
+        printer_.print(message);
+    }
+
+    std::size_t module_information_messages() const { return module_information_messages_; }
+    std::size_t check_results() const { return check_results_; }
+    // Whether a check result of the run's check id reported success.
+    bool check_succeeded() const { return check_succeeded_; }
+
+private:
+    message_printer& printer_;
+    int check_id_;
+    std::size_t module_information_messages_ = 0;
+    std::size_t check_results_ = 0;
+    bool check_succeeded_ = false;
+};
+
 class session final {
 public:
-    session(const options& parsed, const harness::module_library& library,
-            harness::message_recorder& recorder, message_printer& printer, std::ostream& err)
-        : parsed_(parsed), library_(library), recorder_(recorder), printer_(printer), err_(err) {}
+    session(const options& parsed, const harness::module_library& library, message_sink& sink,
+            message_printer& printer, std::ostream& err)
+        : parsed_(parsed), library_(library), sink_(sink), printer_(printer), err_(err) {}
 
     int info() {
-        recorder_.clear();
         library_.get_module_information(parsed_.load_languages);
-        if (recorder_.count_of_type("module_information") == 0) {
+        if (sink_.module_information_messages() == 0) {
             err_ << "module_host: GetModuleInformation sent no module information\n";
             return exit_module_failure;
         }
@@ -92,20 +125,14 @@ public:
     }
 
     int check(const harness::settings_block& block) {
-        recorder_.clear();
         if (!succeeded("ExecuteCheck",
                        library_.execute_check(parsed_.check_id, block.serialize()))) {
             return exit_module_failure;
         }
-        const nlohmann::json expected = {{"check_id", parsed_.check_id}, {"success", true}};
-        for (const auto& result : recorder_.of_type("check_result")) {
-            if (result.json.contains("check_id") &&
-                result.json["check_id"] == expected["check_id"] &&
-                result.json.contains("success") && result.json["success"] == expected["success"]) {
-                return exit_ok;
-            }
+        if (sink_.check_succeeded()) {
+            return exit_ok;
         }
-        if (recorder_.count_of_type("check_result") == 0) {
+        if (sink_.check_results() == 0) {
             err_ << "module_host: the check sent no result\n";
         }
         return exit_module_failure;
@@ -121,8 +148,8 @@ public:
         const int id = parsed_.sensor_id;
         printer_.note("Creating sensor " + std::to_string(id) + " (" +
                       block.json()["kind"].get<std::string>() + ")");
-        if (!succeeded("CreateSensorInstance",
-                       library_.create_sensor_instance(id, block.serialize()))) {
+        const int created = library_.create_sensor_instance(id, block.serialize());
+        if (!succeeded("CreateSensorInstance", created)) {
             return exit_module_failure;
         }
         const auto interval = std::chrono::seconds(scan_interval(block));
@@ -151,7 +178,7 @@ public:
 private:
     const options& parsed_;
     const harness::module_library& library_;
-    harness::message_recorder& recorder_;
+    message_sink& sink_;
     message_printer& printer_;
     std::ostream& err_;
 };
@@ -186,10 +213,12 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
             }
         }
     }
-    harness::message_recorder recorder;
+    message_sink sink(printer, parsed.check_id);
+    harness::message_recorder recorder(harness::message_recorder::retention::none);
     recorder.set_listener(
-        [&printer](const harness::recorded_message& message) { printer.print(message); });
-    // Declared last, so the module is unloaded while recorder and printer still take messages.
+        [&sink](const harness::recorded_message& message) { sink.receive(message); });
+    // Declared last, so the module is unloaded while recorder, sink and printer still take
+    // messages.
     std::optional<harness::module_library> library;
     try {
         library.emplace(*path);
@@ -198,7 +227,7 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
         return exit_unavailable;
     }
 
-    session host(parsed, *library, recorder, printer, err);
+    session host(parsed, *library, sink, printer, err);
     if (!host.succeeded("InitializeModule",
                         library->initialize_module(parsed.module_id, recorder.callback()))) {
         return exit_module_failure;

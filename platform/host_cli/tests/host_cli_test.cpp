@@ -1,12 +1,12 @@
+#include "scratch_directory.hpp"
+
 #include <module_harness/program_runner.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace harness = tarvolin::monitoring_modules::module_harness;
 using nlohmann::json;
@@ -17,14 +17,6 @@ constexpr const char* password_key = "redfish_credentials_section.credentials_gr
 
 class host_cli_test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("host_cli_test_" + std::to_string(getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(directory_);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
     // module_host against the fake module, with no password in its environment unless given.
     harness::program_result run(std::vector<std::string> arguments,
                                 harness::environment_changes environment = {}) const {
@@ -35,9 +27,7 @@ protected:
     }
 
     std::string write_file(const std::string& name, const std::string& content) const {
-        const auto path = directory_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
+        return scratch_.write_file(name, content);
     }
 
     // The messages of a --json run, one JSON text per line.
@@ -70,7 +60,7 @@ protected:
     }
 
 private:
-    std::filesystem::path directory_;
+    scratch_directory scratch_{"host_cli_test"};
 };
 
 TEST_F(host_cli_test, info_prints_the_document_and_json_prints_every_message) {
@@ -107,6 +97,29 @@ TEST_F(host_cli_test, sensor_scans_show_channels_by_name_and_value) {
     EXPECT_TRUE(contains(result.out, "  0        Voltage       12\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "  1        channel.load  20\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "Destroying sensor 1"));
+}
+
+TEST_F(host_cli_test, memory_of_a_long_run_does_not_grow_with_its_scans) {
+    // Without a quarantine, memory the address sanitizer frees is used again, as without it.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer_options =
+        (inherited != nullptr ? std::string(inherited) + ":" : std::string()) +
+        "quarantine_size_mb=0";
+    const auto peak_memory_kib = [&](unsigned scans) {
+        // 64 KiB of sensor log per scan, about what a system health scan logs.
+        const auto result = run({"sensor", "fake", "--interval", "0", "--scans",
+                                 std::to_string(scans), "--set", "fake.scan_log_bytes=65536"},
+                                {{"ASAN_OPTIONS", sanitizer_options}});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::string last = "Scan " + std::to_string(scans) + " of " + std::to_string(scans);
+        EXPECT_TRUE(contains(result.out, last)) << result.out.substr(0, 2000);
+        return result.peak_memory_kib;
+    };
+    const long few = peak_memory_kib(10);
+    const long many = peak_memory_kib(1010);
+    // Kept messages would add about 128 MiB: each one raw and parsed.
+    EXPECT_LT(many - few, 16 * 1024) << "peak " << few << " KiB after 10 scans, " << many
+                                     << " KiB after 1010";
 }
 
 TEST_F(host_cli_test, a_failed_scan_is_reported_but_is_no_failed_export) {
