@@ -1,6 +1,8 @@
 #include "host_session.hpp"
 
+#include "block_checker.hpp"
 #include "exit_codes.hpp"
+#include "json_members.hpp"
 #include "message_printer.hpp"
 
 #include <module_harness/exceptions.hpp>
@@ -12,8 +14,10 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace tarvolin::monitoring_modules::host_cli {
 
@@ -83,6 +87,12 @@ public:
 
     void receive(const harness::recorded_message& message) {
         const std::string type = message.type();
+        if (reading_document_) {
+            if (type == "module_information") {
+                document_ = string_of(message.json, "document");
+            }
+            return;
+        }
         if (type == "module_information") {
             ++module_information_messages_;
         } else if (type == "check_result") {
@@ -96,6 +106,19 @@ public:
         printer_.print(message);
     }
 
+    // The module-information document sent while `call` runs. The host asks for it for itself, so
+    // nothing sent meanwhile is shown or counted.
+    std::optional<std::string> read_document(const std::function<void()>& call) {
+        document_.reset();
+        reading_document_ = true;
+        struct reset_at_exit {
+            bool& flag;
+            ~reset_at_exit() { flag = false; }
+        } reset{reading_document_};
+        call();
+        return std::exchange(document_, std::nullopt);
+    }
+
     std::size_t module_information_messages() const { return module_information_messages_; }
     std::size_t check_results() const { return check_results_; }
     // Whether a check result of the run's check id reported success.
@@ -104,6 +127,8 @@ public:
 private:
     message_printer& printer_;
     int check_id_;
+    bool reading_document_ = false;
+    std::optional<std::string> document_;
     std::size_t module_information_messages_ = 0;
     std::size_t check_results_ = 0;
     bool check_succeeded_ = false;
@@ -125,8 +150,8 @@ public:
     }
 
     int check(const harness::settings_block& block) {
-        if (!succeeded("ExecuteCheck",
-                       library_.execute_check(parsed_.check_id, block.serialize()))) {
+        if (!accepted("ExecuteCheck", library_.execute_check(parsed_.check_id, block.serialize()),
+                      block, block_call::check)) {
             return exit_module_failure;
         }
         if (sink_.check_succeeded()) {
@@ -141,7 +166,9 @@ public:
     int metascan(const harness::settings_block& block) {
         const int result =
             library_.execute_meta_scan(parsed_.sensor_id, parsed_.request_id, block.serialize());
-        return succeeded("ExecuteMetaScan", result) ? exit_ok : exit_module_failure;
+        return accepted("ExecuteMetaScan", result, block, block_call::meta_scan)
+                   ? exit_ok
+                   : exit_module_failure;
     }
 
     int sensor(const harness::settings_block& block) {
@@ -149,7 +176,7 @@ public:
         printer_.note("Creating sensor " + std::to_string(id) + " (" +
                       block.json()["kind"].get<std::string>() + ")");
         const int created = library_.create_sensor_instance(id, block.serialize());
-        if (!succeeded("CreateSensorInstance", created)) {
+        if (!accepted("CreateSensorInstance", created, block, block_call::create_sensor)) {
             return exit_module_failure;
         }
         const auto interval = std::chrono::seconds(scan_interval(block));
@@ -176,6 +203,39 @@ public:
     }
 
 private:
+    // The module refuses a bad block before it logs anything, so the host judges the block it
+    // sent, as a real host judges what it sends, to say why.
+    bool accepted(const char* function, int result, const harness::settings_block& block,
+                  block_call call) {
+        if (succeeded(function, result)) {
+            return true;
+        }
+        if (result == 2) {
+            explain_refusal(block, call);
+        }
+        return false;
+    }
+
+    void explain_refusal(const harness::settings_block& block, block_call call) {
+        const auto document =
+            sink_.read_document([this] { library_.get_module_information(false); });
+        const auto description = nlohmann::json::parse(document.value_or(""), nullptr, false);
+        if (!description.is_object()) {
+            err_ << "module_host: the module sent no readable description; only the host's own "
+                    "settings were judged\n";
+        }
+        const auto faults = find_setting_faults(block.json(), call, description);
+        if (faults.empty()) {
+            err_ << "module_host: found no setting at fault in the block sent (judged by the "
+                    "host's rules and the module's description)\n";
+            return;
+        }
+        err_ << "module_host: settings at fault in the block sent:\n";
+        for (const auto& [key, reason] : faults) {
+            err_ << "  " << key << ": " << reason << '\n';
+        }
+    }
+
     const options& parsed_;
     const harness::module_library& library_;
     message_sink& sink_;

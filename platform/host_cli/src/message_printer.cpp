@@ -1,5 +1,6 @@
 #include "message_printer.hpp"
 
+#include "json_members.hpp"
 #include "text_table.hpp"
 
 #include <module_harness/settings_block.hpp>
@@ -14,7 +15,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Members are read defensively: a faulty module must not crash its host.
 std::string text_of(const json& message, const char* name) {
     const auto found = message.find(name);
     if (found == message.end()) {
@@ -32,18 +32,6 @@ long long number_of(const json& message, const char* name, long long fallback = 
 bool flag_of(const json& message, const char* name) {
     const auto found = message.find(name);
     return found != message.end() && found->is_boolean() && found->get<bool>();
-}
-
-const json& object_of(const json& message, const char* name) {
-    static const json empty = json::object();
-    const auto found = message.find(name);
-    return found != message.end() && found->is_object() ? *found : empty;
-}
-
-const json& array_of(const json& message, const char* name) {
-    static const json empty = json::array();
-    const auto found = message.find(name);
-    return found != message.end() && found->is_array() ? *found : empty;
 }
 
 // "OK", or the English text followed by its transport form when the two differ.
@@ -144,9 +132,7 @@ void message_printer::print_log(const json& message) {
 }
 
 void message_printer::print_module_information(const json& message) {
-    const auto found = message.find("document");
-    const std::string document =
-        found != message.end() && found->is_string() ? found->get<std::string>() : std::string{};
+    const std::string document = string_of(message, "document");
     out_ << "Module information (load languages: "
          << (flag_of(message, "load_languages") ? "yes" : "no") << ", " << document.size()
          << " bytes):\n";

@@ -139,6 +139,11 @@ TEST_F(host_cli_test, a_refused_create_fails_with_the_modules_reason) {
         << result.err;
     EXPECT_TRUE(contains(result.err, "module log [runtime, severity 3] settings block refused"))
         << result.err;
+    // The fake's description lists no sensors.
+    EXPECT_TRUE(contains(result.err,
+                         "settings at fault in the block sent:\n"
+                         "  kind: the module describes no sensor \"power_supply_sensor\"\n"))
+        << result.err;
     EXPECT_FALSE(contains(result.out, "Scan 1"));
 }
 
