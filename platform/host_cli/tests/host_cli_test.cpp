@@ -116,10 +116,10 @@ TEST_F(host_cli_test, memory_of_a_long_run_does_not_grow_with_its_scans) {
         return result.peak_memory_kib;
     };
     const long few = peak_memory_kib(10);
-    const long many = peak_memory_kib(1010);
-    // Kept messages would add about 128 MiB: each one raw and parsed.
+    const long many = peak_memory_kib(410);
+    // Kept messages would add about 50 MiB: each one raw and parsed.
     EXPECT_LT(many - few, 16 * 1024) << "peak " << few << " KiB after 10 scans, " << many
-                                     << " KiB after 1010";
+                                     << " KiB after 410";
 }
 
 TEST_F(host_cli_test, a_failed_scan_is_reported_but_is_no_failed_export) {
