@@ -203,11 +203,12 @@ private:
         if (!path.absolute) {
             return selection(select(path, current));
         }
-        auto [kept, fresh] = absolute_queries.try_emplace(&path);
-        if (fresh) {
-            kept->second = select(path, root);
+        if (const auto kept = absolute_queries.find(&path); kept != absolute_queries.end()) {
+            return selection(&kept->second);
         }
-        return selection(&kept->second);
+        // Selected before it is kept: its own filters may keep other queries meanwhile.
+        nodelist nodes = select(path, root);
+        return selection(&absolute_queries.emplace(&path, std::move(nodes)).first->second);
     }
 
     bool test(const expr& node, const json& current) {

@@ -164,6 +164,8 @@ TEST(jsonpath, filter_existence_and_logic) {
                {"$.PowerSupplies[?@..Health].Name", R"(["PSU1","PSU2"])"},
                {"$.PowerSupplies[?$.Limit].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
                {"$.PowerSupplies[?$.Missing].Name", "[]"},
+               {"$.PowerSupplies[?$.PowerSupplies[?$.Limit == @]].Name", "[]"},
+               {"$.PowerSupplies[?$.PowerSupplies[?$.Limit > @.Watts]].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
                {"$.PowerSupplies[?@.Healthy == true && @.Watts < 1000].Name", R"(["PSU1"])"},
                {"$.PowerSupplies[?@.Healthy == false || @.Name == 'psu4'].Name", R"(["PSU2","psu4"])"},
                // "&&" binds tighter than "||".
