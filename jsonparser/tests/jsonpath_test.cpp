@@ -137,7 +137,7 @@ TEST(jsonpath, descendant_segments) {
                {"$ ..a[?@.a]", R"([{"a":4}])"}});
 }
 
-TEST(jsonpath, descendants_of_the_deepest_document_use_no_recursion) {
+TEST(jsonpath, descendants_of_a_document_at_the_nesting_limit) {
     // The reader's nesting limit: 1023 nodes below the root, each a copy of its subtree.
     const nlohmann::json document = parse_json_document(nested_arrays(max_nesting_depth));
     const custom_json_functions<nlohmann::json> functions;
