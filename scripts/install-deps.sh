@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev
   tinyproxy iproute2 util-linux
   clang libclang-rt-14-dev
+  libre2-dev
 )
 
 missing=()

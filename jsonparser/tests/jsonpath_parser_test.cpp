@@ -55,10 +55,13 @@ TEST(jsonpath_parser, value_string) {
                  {"$.[", "query_error[Expected identifier at position 2]"},
                  {"$.Members[", "query_error[Unexpected end of jsonpath input at position 10]"},
                  {"$.Members[0", "query_error[Unexpected end of jsonpath input at position 11]"},
-                 {"$.Members[x]", "query_error[Expected index, quoted name or '*' at position 10]"},
-                 {"$..Id", "query_error[Expected identifier at position 2]"},
+                 {"$.Members[x]", "query_error[Expected name, wildcard, index, slice or filter selector at position 10]"},
+                 {"$..Id", "unexpected_array_error[Array size is: 2]"},
+                 {"$..[?@.Id == '2'].Id", "2"},
+                 {"$.Members[?@.Id > '1'].Id", "2"},
                  {"$.Name extra", "query_error[Syntax error at position 7]"},
-                 {"Name", "query_error[Unexpected end of jsonpath input at position 4]"},
+                 {"name", "query_error[Unexpected end of jsonpath input at position 4]"},
+                 {"Name", "query_error[Expected '$' or function expression at position 0]"},
                  {"@.Name", "query_error[Expected '$' or function expression at position 0]"}},
                 [](const auto& p, const auto& q) { return p.get_value_string(q); });
 }
@@ -72,7 +75,9 @@ TEST(jsonpath_parser, eval_function_in_queries) {
                  {"eval(123456789012345678901234567890)", "123456789012345678901234567890"},
                  {"eval($.Name)", "query_error[Invalid type at position 0]"},
                  {"eval('abc')", "query_error[Invalid type at position 0]"},
-                 {"eval($.Members[*].Id)", "query_error[Invalid type at position 0]"},
+                 {"eval($.Members[*].Id)", "query_error[Expected singular query at position 5]"},
+                 {"eval($.Missing)", "empty_result[eval($.Missing)]"},
+                 {"eval($.Members)", "query_error[Invalid type at position 0]"},
                  {"eval($.On, 1)", "query_error[Invalid arity at position 0]"},
                  {"eval()", "query_error[Invalid arity at position 0]"},
                  {"sum($.On)", "query_error[Unknown function at position 0]"},
@@ -94,9 +99,31 @@ TEST(jsonpath_parser, string_array) {
                  {"$.*", R"({[{"Id":"1"},{"Id":"2"}]|PSU1|true})"},
                  {"$.Name", "{PSU1}"},
                  {"$.Missing", "{}"},
+                 {"$..Id", "{1|2}"},
+                 {"$.Members[1,0,1].Id", "{2|1|2}"},
+                 {"$.Members[?@.Id == '9']", "{}"},
                  {"", "{}"},
                  {"$.[", "query_error["}},
                 [](const auto& p, const auto& q) { return testing::render(p.get_string_array(q)); });
+}
+
+// eval takes a value and gives one, so it stands in a filter like any ValueType function: a
+// boolean compares as 1 or 0, a missing member is Nothing and selects nothing, and a text
+// still fails the whole query as at the top level.
+TEST(jsonpath_parser, eval_in_filters) {
+    const auto parser = create_jsonpath_parser(R"({"PowerSupplies": [
+        {"Name": "PSU1", "Healthy": true}, {"Name": "PSU2", "Healthy": false},
+        {"Name": "PSU3"}, {"Name": "PSU4", "Healthy": 1}, {"Name": "PSU5", "Healthy": 1.5}]})");
+    const auto names = [&](const std::string& query) {
+        return outcome([&] { return parser->get_string_array(query); });
+    };
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Healthy)==1].Name"), "{PSU1|PSU4}");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Healthy) == 0].Name"), "{PSU2}");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Healthy) > 1].Name"), "{PSU5}");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Healthy) == eval(true)].Name"), "{PSU1|PSU4}");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Name) == 1]"), "query_error[Invalid type at position 17]");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.Healthy)]"), "query_error[Function result of the wrong type at position 17]");
+    EXPECT_EQ(names("$.PowerSupplies[?eval(@.*) == 1]"), "query_error[Expected singular query at position 22]");
 }
 
 TEST(jsonpath_parser, object_getters_are_not_implemented) {
@@ -119,7 +146,8 @@ TEST(custom_json_functions, eval) {
     const custom_json_functions<nlohmann::json> functions;
     const auto* eval = functions.find("eval");
     ASSERT_NE(eval, nullptr);
-    EXPECT_EQ(eval->arity, 1U);
+    EXPECT_EQ(eval->parameters, std::vector{jsonpath::declared_type::value_type});
+    EXPECT_EQ(eval->result, jsonpath::declared_type::value_type);
     struct eval_case {
         nlohmann::json argument;
         nlohmann::json expected;
@@ -138,6 +166,7 @@ TEST(custom_json_functions, eval) {
         {nlohmann::json::array({1}), nullptr, "Invalid type"},
         {nlohmann::json::object(), nullptr, "Invalid type"},
         {nlohmann::json::binary({1}), nullptr, "Invalid type"},
+        {nlohmann::json(nlohmann::json::value_t::discarded), nlohmann::json(nlohmann::json::value_t::discarded), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(compact_json(c.argument));

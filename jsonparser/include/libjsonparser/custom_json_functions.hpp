@@ -9,18 +9,21 @@
 
 namespace tarvolin::monitoring_modules::libjsonparser {
 
-// "eval" of one value: a number or a big integer unchanged, a boolean as the integer 1 or 0;
-// anything else reports jsonpath_errc::invalid_type and gives null.
+// "eval" of one value: a number or a big integer unchanged, a boolean as the integer 1 or 0,
+// Nothing (a discarded value: the argument selected no node) as Nothing; anything else
+// reports jsonpath_errc::invalid_type and gives null.
 nlohmann::json eval_function(const nlohmann::json& value, std::error_code& ec);
 
-// The functions the JSONPath parser adds to its expressions: "eval" with one argument.
+// The functions the JSONPath parser adds to its expressions: "eval", from a ValueType to a
+// ValueType, so that it stands wherever a value may ("$.PowerSupplies[?eval(@.Healthy)==1]").
 template <class Json>
 class custom_json_functions : public jsonpath::custom_functions<Json> {
 public:
     custom_json_functions() {
-        this->register_function("eval", 1, [](std::span<const Json> arguments, std::error_code& ec) {
-            return eval_function(arguments[0], ec);
-        });
+        this->register_function("eval", {jsonpath::declared_type::value_type}, jsonpath::declared_type::value_type,
+                                [](std::span<const Json> arguments, std::error_code& ec) {
+                                    return eval_function(arguments[0], ec);
+                                });
     }
 };
 

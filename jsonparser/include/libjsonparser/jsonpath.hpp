@@ -13,9 +13,14 @@
 #include <utility>
 #include <vector>
 
-// A small JSONPath evaluator: "$", ".name", "['name']", "[index]" (negative from the end),
-// ".*" and "[*]", and function calls "f(argument, ...)" whose arguments are paths, literals or
-// calls. Filters, slices, unions and recursive descent are not supported.
+// JSONPath queries: root and current-node identifiers; name, wildcard, index, slice and filter
+// selectors in child and descendant segments; filter expressions with existence tests,
+// comparisons, "&&", "||", "!" and parentheses; the functions length, count, match, search and
+// value, and functions registered by the caller. A query is checked completely when it is
+// compiled, so that evaluating it never finds it malformed or ill-typed.
+//
+// Beyond the standard language, a whole expression may also be one function call whose
+// arguments are literals, "$" queries or further calls: "eval($.On)".
 namespace tarvolin::monitoring_modules::libjsonparser::jsonpath {
 
 enum class jsonpath_errc {
@@ -24,22 +29,36 @@ enum class jsonpath_errc {
     expected_root_or_function,
     expected_identifier,
     expected_selector,
-    expected_right_bracket,
+    expected_comma_or_right_bracket,
     expected_comma_or_right_parenthesis,
-    invalid_index,
+    expected_right_parenthesis,
+    expected_operand,
+    expected_logical_expression,
+    invalid_integer,
+    integer_out_of_range,
     invalid_literal,
+    number_out_of_range,
+    invalid_string_character,
+    invalid_escape,
+    invalid_utf8,
+    current_node_outside_filter,
+    non_singular_query,
     nesting_too_deep,
     unknown_function,
     invalid_arity,
+    invalid_argument_type,
+    invalid_result_type,
     invalid_type,
+    evaluation_limit,
 };
 
 const std::error_category& jsonpath_category() noexcept;
 std::error_code make_error_code(jsonpath_errc code) noexcept;
 
-// what(): the code's message and the position in the expression where it arose.
+// what(): the code's message and, where it has one, the position in the expression.
 class jsonpath_error : public std::runtime_error {
 public:
+    explicit jsonpath_error(std::error_code code);
     jsonpath_error(std::error_code code, std::size_t position);
 
     const std::error_code& code() const noexcept { return error_code; }
@@ -48,8 +67,15 @@ private:
     std::error_code error_code;
 };
 
-// Functions callable from an expression. A function reports failure through ec (e.g.
-// jsonpath_errc::invalid_type); evaluation then stops with that error.
+// The declared type of a function's parameter or result. A ValueType argument is a JSON value
+// or Nothing (the absence of a value), which functions see as a discarded value
+// (nlohmann::json::value_t::discarded); a LogicalType argument is a boolean; a NodesType
+// argument is an array of the values of the nodes.
+enum class declared_type { value_type, logical_type, nodes_type };
+
+// Functions callable from an expression, beside the standard ones. Results are ValueType (a
+// discarded value for Nothing) or LogicalType (a boolean). A function reports failure through
+// ec (e.g. jsonpath_errc::invalid_type); evaluation then stops with that error.
 template <class Json>
 class custom_functions {
 public:
@@ -57,12 +83,18 @@ public:
 
     struct function {
         std::string name;
-        std::size_t arity;
+        std::vector<declared_type> parameters;
+        declared_type result;
         function_type body;
     };
 
-    void register_function(std::string name, std::size_t arity, function_type body) {
-        functions.push_back({std::move(name), arity, std::move(body)});
+    // Raises std::invalid_argument for a NodesType result, which no expression could use.
+    void register_function(std::string name, std::vector<declared_type> parameters,
+                           declared_type result, function_type body) {
+        if (result == declared_type::nodes_type) {
+            throw std::invalid_argument("a function result cannot be NodesType");
+        }
+        functions.push_back({std::move(name), std::move(parameters), result, std::move(body)});
     }
 
     const function* find(std::string_view name) const {
@@ -78,22 +110,27 @@ private:
     std::vector<function> functions;
 };
 
-class expression_node;
+namespace syntax {
+struct expr;
+}  // namespace syntax
 
 // A compiled expression.
 class expression {
 public:
-    explicit expression(std::shared_ptr<const expression_node> root);
+    explicit expression(std::shared_ptr<const syntax::expr> root);
 
-    // An array of the values of all matches, in document order (object members in name order);
-    // for a function call, an array holding its result. Raises jsonpath_error.
+    // An array of the values of all matches: arrays in element order, objects in member-name
+    // order, a node as often as it was selected. For a function call, an array holding its
+    // result, or an empty array when the result is Nothing. Raises jsonpath_error when a
+    // function fails or the evaluation exceeds its step limit (about 64 steps per node of the
+    // document, at least 2^20), which only queries whose results multiply reach.
     nlohmann::json evaluate(const nlohmann::json& document) const;
 
 private:
-    std::shared_ptr<const expression_node> root;
+    std::shared_ptr<const syntax::expr> root;
 };
 
-// Raises jsonpath_error for a malformed expression or an unknown function.
+// Raises jsonpath_error for an expression that is not well-formed or not well-typed.
 expression compile(const std::string& text, const custom_functions<nlohmann::json>& functions);
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::jsonpath

@@ -1,0 +1,557 @@
+#include <libjsonparser/custom_json_functions.hpp>
+#include <libjsonparser/json_document.hpp>
+#include <libjsonparser/json_value.hpp>
+#include <libjsonparser/jsonpath.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvolin::monitoring_modules::libjsonparser {
+namespace {
+
+struct query_case {
+    std::string query;
+    std::string expected;  // the compact JSON of the matches, or "error: " and the message
+};
+
+std::string evaluate(const nlohmann::json& document, const std::string& query) {
+    try {
+        const custom_json_functions<nlohmann::json> functions;
+        return compact_json(jsonpath::compile(query, functions).evaluate(document));
+    } catch (const jsonpath::jsonpath_error& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+void run_cases(const std::string& document_text, const std::vector<query_case>& cases) {
+    const nlohmann::json document = parse_json_document(document_text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("query '" + c.query + "'");
+        EXPECT_EQ(evaluate(document, c.query), c.expected);
+    }
+}
+
+// Nested arrays, the innermost one empty.
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+const std::string selectors_document = R"({
+    "Name": "PSU", "Ids": [10, 11, 12, 13, 14, 15, 16], "Nothing": null,
+    "Flags": {"y": false, "x": true},
+    "Odd name": {"a.b": 1, "'q'": 2, "\"dq\"": 3, "tab\there": 4, "\u00e9": 5, "\ud83d\ude00": 6, "null": 7}})";
+
+TEST(jsonpath, name_selectors) {
+    run_cases(selectors_document,
+              {{"$.Name", R"(["PSU"])"},
+               {"$['Name']", R"(["PSU"])"},
+               {R"($["Name"])", R"(["PSU"])"},
+               {"$.Nothing", "[null]"},
+               {"$['Odd name']['a.b']", "[1]"},
+               {"$['Odd name'].a.b", "[]"},
+               {R"($['Odd name']['\'q\''])", "[2]"},
+               {R"($['Odd name']["'q'"])", "[2]"},
+               {R"($['Odd name']['"dq"'])", "[3]"},
+               {R"($['Odd name']["\"dq\""])", "[3]"},
+               {R"($['Odd name']['tab\there'])", "[4]"},
+               {R"($['Odd name']['\u00e9'])", "[5]"},
+               {R"($['Odd name']['\u00E9'])", "[5]"},
+               {"$['Odd name'].\u00e9", "[5]"},
+               {R"($['Odd name']['\ud83d\ude00'])", "[6]"},
+               {R"($['Odd name']['\uD83D\uDE00'])", "[6]"},
+               {"$['Odd name'].\U0001F600", "[6]"},
+               {"$['Odd name'].null", "[7]"},
+               {R"($['\u004eame'])", R"(["PSU"])"},
+               {R"($['N\/a\\me'])", "[]"},
+               {"$.name", "[]"},
+               {"$.Name.length", "[]"},
+               {"$.Ids.x", "[]"},
+               {"$.Nothing.x", "[]"}});
+}
+
+TEST(jsonpath, wildcard_index_and_slice_selectors) {
+    run_cases(selectors_document,
+              {{"$.Flags.*", "[true,false]"},
+               {"$.Flags[*]", "[true,false]"},
+               {"$.Name[*]", "[]"},
+               {"$.Ids[*]", "[10,11,12,13,14,15,16]"},
+               {"$.Ids[0]", "[10]"},
+               {"$.Ids[6]", "[16]"},
+               {"$.Ids[7]", "[]"},
+               {"$.Ids[-1]", "[16]"},
+               {"$.Ids[-7]", "[10]"},
+               {"$.Ids[-8]", "[]"},
+               {"$.Flags[0]", "[]"},
+               {"$.Ids[2:4]", "[12,13]"},
+               {"$.Ids[4:]", "[14,15,16]"},
+               {"$.Ids[:2]", "[10,11]"},
+               {"$.Ids[:]", "[10,11,12,13,14,15,16]"},
+               {"$.Ids[::]", "[10,11,12,13,14,15,16]"},
+               {"$.Ids[1:6:2]", "[11,13,15]"},
+               {"$.Ids[0:7:3]", "[10,13,16]"},
+               {"$.Ids[6:2:-2]", "[16,14]"},
+               {"$.Ids[::-1]", "[16,15,14,13,12,11,10]"},
+               {"$.Ids[::-3]", "[16,13,10]"},
+               {"$.Ids[::0]", "[]"},
+               {"$.Ids[-2:]", "[15,16]"},
+               {"$.Ids[:-5]", "[10,11]"},
+               {"$.Ids[3:3]", "[]"},
+               {"$.Ids[4:2]", "[]"},
+               {"$.Ids[-100:100]", "[10,11,12,13,14,15,16]"},
+               {"$.Ids[100:-100:-1]", "[16,15,14,13,12,11,10]"},
+               {"$.Ids[2 : 4 : 1]", "[12,13]"},
+               {"$.Ids[::9007199254740991]", "[10]"},
+               {"$.Ids[-9007199254740991:9007199254740991]", "[10,11,12,13,14,15,16]"},
+               {"$.Ids[9007199254740991::-9007199254740991]", "[16]"},
+               {"$.Flags[0:1]", "[]"},
+               {"$.Name[0:1]", "[]"}});
+}
+
+TEST(jsonpath, child_segments_keep_order_and_duplicates) {
+    run_cases(selectors_document,
+              {{"$.Ids[2,2]", "[12,12]"},
+               {"$.Ids[6, 0:2, -1]", "[16,10,11,16]"},
+               {"$.Ids[ 1 ,0 ]", "[11,10]"},
+               {"$['Name', 'Nothing', 'Missing']", R"(["PSU",null])"},
+               {"$.Flags['x', *]", "[true,true,false]"},
+               {"$.Flags[?@ == false, 'x']", "[false,true]"},
+               {"$ .Ids [0]", "[10]"},
+               {"$\t\n\r.Ids[1]", "[11]"}});
+}
+
+TEST(jsonpath, descendant_segments) {
+    // Each node's own selections come before those of its descendants; members in name order.
+    const std::string document = R"({"b": [1, {"a": 2, "b": [3]}], "a": {"c": {"a": 4}}, "z": 5})";
+    run_cases(document,
+              {{"$..a", R"([{"c":{"a":4}},4,2])"},
+               {"$..*", R"([{"c":{"a":4}},[1,{"a":2,"b":[3]}],5,{"a":4},4,1,{"a":2,"b":[3]},2,[3],3])"},
+               {"$..[*]", R"([{"c":{"a":4}},[1,{"a":2,"b":[3]}],5,{"a":4},4,1,{"a":2,"b":[3]},2,[3],3])"},
+               {"$..[-1]", R"([{"a":2,"b":[3]},3])"},
+               {"$.b..[0, 0]", "[1,1,3,3]"},
+               {"$.b..[1, 0]", R"([{"a":2,"b":[3]},1,3])"},
+               {"$..['a', 'z']", R"([{"c":{"a":4}},5,4,2])"},
+               {"$..b..a", "[2]"},
+               {"$..[?@ == 4]", "[4]"},
+               {"$..[?@.a]", R"([{"a":4},{"a":2,"b":[3]}])"},
+               {"$.z..*", "[]"},
+               {"$..missing", "[]"},
+               {"$ ..a[?@.a]", R"([{"a":4}])"}});
+}
+
+TEST(jsonpath, descendants_of_a_document_at_the_nesting_limit) {
+    // The reader's nesting limit: 1023 nodes below the root, each a copy of its subtree.
+    const nlohmann::json document = parse_json_document(nested_arrays(max_nesting_depth));
+    const custom_json_functions<nlohmann::json> functions;
+    const auto all = jsonpath::compile("$..*", functions).evaluate(document);
+    EXPECT_EQ(all.size(), max_nesting_depth - 1);
+    EXPECT_EQ(compact_json(all.back()), "[]");
+    EXPECT_EQ(jsonpath::compile("$..[?length(@) == 0]", functions).evaluate(document).size(), 1U);
+    EXPECT_EQ(jsonpath::compile("$..[0][0][0]", functions).evaluate(document).size(), max_nesting_depth - 3);
+}
+
+const std::string filters_document = R"({"Limit": 1000, "PowerSupplies": [
+    {"Name": "PSU1", "Healthy": true, "Watts": 800, "Status": {"Health": "OK"}, "Tags": ["hot"]},
+    {"Name": "PSU2", "Healthy": false, "Watts": 1200.5, "Status": {"Health": "Warning"}},
+    {"Name": "PSU3", "Watts": null, "Status": {}},
+    {"Name": "psu4", "Healthy": "yes", "Watts": "900", "Tags": []}]})";
+
+TEST(jsonpath, filter_existence_and_logic) {
+    run_cases(filters_document,
+              {{"$.PowerSupplies[?@.Healthy].Name", R"(["PSU1","PSU2","psu4"])"},
+               {"$.PowerSupplies[?!@.Healthy].Name", R"(["PSU3"])"},
+               {"$.PowerSupplies[?@.Watts].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?@.Tags[0]].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@.Status.*].Name", R"(["PSU1","PSU2"])"},
+               {"$.PowerSupplies[?@..Health].Name", R"(["PSU1","PSU2"])"},
+               {"$.PowerSupplies[?$.Limit].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?$.Missing].Name", "[]"},
+               {"$.PowerSupplies[?$.PowerSupplies[?$.Limit == @]].Name", "[]"},
+               {"$.PowerSupplies[?$.PowerSupplies[?$.Limit > @.Watts]].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?@.Healthy == true && @.Watts < 1000].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@.Healthy == false || @.Name == 'psu4'].Name", R"(["PSU2","psu4"])"},
+               // "&&" binds tighter than "||".
+               {"$.PowerSupplies[?@.Name == 'PSU1' || @.Name == 'PSU2' && @.Watts > 1000].Name", R"(["PSU1","PSU2"])"},
+               {"$.PowerSupplies[?(@.Name == 'PSU1' || @.Name == 'PSU2') && @.Watts > 1000].Name", R"(["PSU2"])"},
+               {"$.PowerSupplies[?!(@.Healthy == true || @.Healthy == false)].Name", R"(["PSU3","psu4"])"},
+               {"$.PowerSupplies[?!(@.Healthy)].Name", R"(["PSU3"])"},
+               {"$.PowerSupplies[?((@.Healthy))].Name", R"(["PSU1","PSU2","psu4"])"},
+               {"$.PowerSupplies[? @.Watts>900 ].Name", R"(["PSU2"])"},
+               {"$.PowerSupplies[?! @.Healthy ].Name", R"(["PSU3"])"},
+               {"$.PowerSupplies[?( @.Watts>900 )&&( @.Healthy )].Name", R"(["PSU2"])"},
+               {"$.PowerSupplies[?@.Tags[?@ == 'hot']].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@[?@ == 'OK']].Name", "[]"},
+               {"$.PowerSupplies[?@.Status[?@ == 'OK']].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[0][?@ == true]", "[true]"},
+               {"$.PowerSupplies[?@.Healthy][?@ == 'OK']", "[]"},
+               {"$.PowerSupplies[?@.Healthy].Status[?@ == 'OK']", R"(["OK"])"},
+               {"$.Limit[?@]", "[]"},
+               {"$[?@ == 1000]", "[1000]"}});
+}
+
+TEST(jsonpath, filter_comparisons) {
+    run_cases(filters_document,
+              {{"$.PowerSupplies[?@.Watts > 900].Name", R"(["PSU2"])"},
+               {"$.PowerSupplies[?@.Watts <= 800].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@.Watts == null].Name", R"(["PSU3"])"},
+               {"$.PowerSupplies[?@.Watts == '900'].Name", R"(["psu4"])"},
+               {"$.PowerSupplies[?@.Watts < $.Limit].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?$.Limit <= @.Watts].Name", R"(["PSU2"])"},
+               {"$.PowerSupplies[?@.Status.Health == 'OK'].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@.Status.Health != 'OK'].Name", R"(["PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?@.Missing == $.Absent].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?@.Missing == null].Name", "[]"},
+               {"$.PowerSupplies[?@.Name >= 'PSU2'].Name", R"(["PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?@['Name'] < \"PSU2\"].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?@.Tags == []].Name", "error: Expected literal, query or function expression at position 27"},
+               {"$.PowerSupplies[?@ == $.PowerSupplies[2]].Name", R"(["PSU3"])"},
+               {"$.PowerSupplies[?@.Status == $.PowerSupplies[0].Status].Name", R"(["PSU1"])"},
+               {"$.PowerSupplies[?1 == 1].Name", R"(["PSU1","PSU2","PSU3","psu4"])"},
+               {"$.PowerSupplies[?'a' > 'b'].Name", "[]"}});
+}
+
+struct comparison_case {
+    std::string comparison;
+    bool expected;
+};
+
+// Each comparison as a filter on an array holding one object, whose members the cases name.
+TEST(jsonpath, comparisons_across_types) {
+    const nlohmann::json document = parse_json_document(R"([{
+        "int": 1, "neg": -3, "dbl": 1.0, "half": 0.5, "zero": 0, "negzero": -0.0,
+        "big": 123456789012345678901234567890, "big2": 123456789012345678901234567891,
+        "negbig": -99999999999999999999, "u64": 18446744073709551615, "i64min": -9223372036854775808,
+        "p53": 9007199254740993, "d53": 9007199254740992.0,
+        "str": "abc", "str2": "abd", "empty": "", "e_acute": "\u00e9", "bmp_last": "\uffff",
+        "emoji": "\ud83d\ude00", "t": true, "f": false, "nul": null,
+        "arr": [1, "a", {"k": [2]}], "arr2": [1.0, "a", {"k": [2.0]}], "arr3": [1, "a"],
+        "obj": {"a": 1, "b": [true]}, "obj2": {"b": [true], "a": 1.0}, "obj3": {"a": 1}}])");
+    const std::vector<comparison_case> cases{
+        // Numbers compare by value, whatever holds them.
+        {"@.int == 1", true},
+        {"@.int == @.dbl", true},
+        {"@.int != @.dbl", false},
+        {"@.int < @.dbl", false},
+        {"@.int <= @.dbl", true},
+        {"@.half < @.int", true},
+        {"@.neg < @.half", true},
+        {"@.zero == @.negzero", true},
+        {"-0 == 0", true},
+        {"@.int == 1e0", true},
+        {"@.half == 5E-1", true},
+        {"@.int == 100e-2", true},
+        {"@.big == 123456789012345678901234567890", true},
+        {"@.big < @.big2", true},
+        {"@.big2 > @.big", true},
+        {"@.big > @.u64", true},
+        {"@.negbig < @.i64min", true},
+        {"@.i64min < @.neg", true},
+        {"@.u64 > @.i64min", true},
+        {"@.u64 == 18446744073709551615", true},
+        {"@.u64 == 18446744073709551614", false},
+        {"@.u64 < 18446744073709551616", true},
+        {"@.i64min == -9223372036854775808", true},
+        {"@.i64min > -9223372036854775809", true},
+        {"@.p53 == @.d53", false},
+        {"@.p53 > @.d53", true},
+        {"@.d53 == 9007199254740992", true},
+        {"@.big == 1.2345678901234568e29", false},
+        {"@.big > 1.2345678901234568e29", true},
+        {"@.negbig < -9.9e19", true},
+        {"@.negbig > -1e20", true},
+        {"@.big < 1e300", true},
+        {"@.int == '1'", false},
+        {"@.int < '2'", false},
+        // Strings by their code points.
+        {"@.str == 'abc'", true},
+        {"@.str < @.str2", true},
+        {"@.empty < @.str", true},
+        {"@.str < 'abcd'", true},
+        {"@.str >= 'ab'", true},
+        {"@.e_acute > 'z'", true},
+        {"@.bmp_last < @.emoji", true},
+        {"@.str == \"abc\"", true},
+        // Booleans and null: equal or not, never ordered.
+        {"@.t == true", true},
+        {"@.t == 1", false},
+        {"@.t < @.f", false},
+        {"@.t > @.f", false},
+        {"@.f <= false", true},
+        {"@.nul == null", true},
+        {"@.nul == @.f", false},
+        {"@.nul < 1", false},
+        {"null <= null", true},
+        // Arrays and objects: equal member by member, never ordered.
+        {"@.arr == @.arr2", true},
+        {"@.arr == @.arr3", false},
+        {"@.obj == @.obj2", true},
+        {"@.obj == @.obj3", false},
+        {"@.obj != @.arr", true},
+        {"@.obj <= @.obj", true},
+        {"@.obj < @.obj", false},
+        {"@.arr < 1", false},
+        {"@.arr >= 1", false},
+        {"@.arr[2] == @.obj", false},
+        {"@.arr[2].k[0] == 2", true},
+        // Nothing equals only Nothing.
+        {"@.missing == @.other", true},
+        {"@.missing <= @.other", true},
+        {"@.missing < @.other", false},
+        {"@.missing == null", false},
+        {"@.missing != null", true},
+        {"@.missing >= 1", false},
+        {"@.missing != @.other", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comparison);
+        const std::string result = evaluate(document, "$[?" + c.comparison + "]");
+        ASSERT_EQ(result.find("error"), std::string::npos) << result;
+        EXPECT_EQ(result != "[]", c.expected);
+    }
+}
+
+const std::string functions_document = R"({"Items": [
+    {"Name": "\u00dcn\u00efcode", "Tags": ["a", "b", "c"], "Meta": {"x": 1, "y": 2}, "Serial": "SN-001"},
+    {"Name": "ab", "Tags": [], "Serial": "SN-\n002", "Code": 5},
+    {"Name": "", "Serial": "XX-003", "Meta": {}, "Pattern": "X+-0"}]})";
+
+TEST(jsonpath, length_count_and_value) {
+    run_cases(functions_document,
+              {{"$.Items[?length(@.Name) == 7].Serial", R"(["SN-001"])"},
+               {"$.Items[?length(@.Name) == 0].Serial", R"(["XX-003"])"},
+               {"$.Items[?length(@.Tags) == 3].Serial", R"(["SN-001"])"},
+               {"$.Items[?length(@.Meta) == 2].Serial", R"(["SN-001"])"},
+               {"$.Items[?length(@.Code) >= 0].Serial", "[]"},
+               {"$.Items[?length(@.Missing) == length(@.Absent)].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?length('abc') == 3].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?length(@) == 4].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?count(@.Tags[*]) == 3].Serial", R"(["SN-001"])"},
+               {"$.Items[?count(@.Meta.*) == 2].Serial", R"(["SN-001"])"},
+               {"$.Items[?count(@..*) > 8].Serial", R"(["SN-001"])"},
+               {"$.Items[?count(@.Tags[*, 0]) == 4].Serial", R"(["SN-001"])"},
+               {"$.Items[?count(@.Missing) == 0].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?count(@) == 1].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?value(@..y) == 2].Serial", R"(["SN-001"])"},
+               {"$.Items[?value(@.Tags[*]) == 'a'].Serial", "[]"},
+               {"$.Items[?value(@.Tags[0]) == 'a'].Serial", R"(["SN-001"])"},
+               {"$.Items[?value(@.Missing) == value(@.Absent)].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?length(value(@.Meta)) == 0].Serial", R"(["XX-003"])"},
+               // A whole expression may be one call.
+               {"length($.Items)", "[3]"},
+               {"count($.Items[*].Name)", "[3]"},
+               {"value($.Items[0].Serial)", R"(["SN-001"])"},
+               {"value($.Items[*].Serial)", "[]"},
+               {"length($.Items[1].Code)", "[]"},
+               {"match($.Items[0].Serial, 'SN.*')", "[true]"},
+               {"search($.Items[0].Serial, 'x')", "[false]"},
+               {"eval(length($.Items))", "[3]"}});
+}
+
+TEST(jsonpath, match_and_search) {
+    run_cases(functions_document,
+              {{"$.Items[?match(@.Serial, 'SN-[0-9]+')].Serial", R"(["SN-001"])"},
+               // "." matches neither "\n" nor "\r"; match takes the whole text.
+               {"$.Items[?match(@.Serial, 'SN-.*')].Serial", R"(["SN-001"])"},
+               {"$.Items[?match(@.Serial, 'SN-(.|\\n)*')].Serial", R"(["SN-001","SN-\n002"])"},
+               {"$.Items[?match(@.Serial, 'SN')].Serial", "[]"},
+               {"$.Items[?search(@.Serial, 'SN')].Serial", R"(["SN-001","SN-\n002"])"},
+               {"$.Items[?search(@.Serial, '00')].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?search(@.Serial, '^X')].Serial", "[]"},
+               {"$.Items[?search(@.Serial, '3$')].Serial", "[]"},
+               {"$.Items[?match(@.Serial, 'sn-001')].Serial", "[]"},
+               // Code points, not bytes.
+               {"$.Items[?match(@.Name, '.{7}')].Serial", R"(["SN-001"])"},
+               {"$.Items[?match(@.Name, '\\\\p{Lu}\\\\p{Ll}+')].Serial", R"(["SN-001"])"},
+               {"$.Items[?match(@.Name, '[^a-z]n[\\u00ef]code')].Serial", R"(["SN-001"])"},
+               {"$.Items[?match(@.Name, 'ab|')].Serial", R"(["SN-\n002","XX-003"])"},
+               {"$.Items[?!match(@.Name, 'ab|')].Serial", R"(["SN-001"])"},
+               // Not an I-Regexp, or no string: LogicalFalse.
+               {"$.Items[?match(@.Serial, '[a-')].Serial", "[]"},
+               {"$.Items[?!match(@.Serial, '\\\\d+')].Serial", R"(["SN-001","SN-\n002","XX-003"])"},
+               {"$.Items[?match(@.Code, '5')].Serial", "[]"},
+               {"$.Items[?match(@.Serial, 5)].Serial", "[]"},
+               {"$.Items[?match(@.Missing, '.*')].Serial", "[]"},
+               // The pattern may come from the document.
+               {"$.Items[?search(@.Serial, @.Pattern)].Serial", R"(["XX-003"])"},
+               {"$.Items[?search(@.Serial, @.Name)].Serial", R"(["XX-003"])"},
+               {"$.Items[?match(@.Serial, $.Items[2].Pattern)].Serial", "[]"},
+               {"$.Items[?search(@.Serial, $.Items[2].Pattern)].Serial", R"(["XX-003"])"}});
+}
+
+TEST(jsonpath, regular_expressions_take_linear_time) {
+    // Patterns that backtracking engines take exponential time on.
+    const nlohmann::json document = nlohmann::json::array({std::string(20000, 'a') + "!"});
+    run_cases(compact_json(document),
+              {{"count($[?match(@, '(a|aa)*')])", "[0]"},
+               {"count($[?match(@, '(a*)*b')])", "[0]"},
+               {"count($[?search(@, '(a+)+b')])", "[0]"},
+               {"count($[?search(@, '(a|a)*!')])", "[1]"}});
+}
+
+TEST(jsonpath, function_type_errors) {
+    run_cases(functions_document,
+              {{"$[?length(@.Tags[*]) > 1]", "error: Expected singular query at position 10"},
+               {"$[?count(2) > 0]", "error: Function argument of the wrong type at position 9"},
+               {"$[?count('a') == 1]", "error: Function argument of the wrong type at position 9"},
+               {"$[?count((@.a)) == 1]", "error: Function argument of the wrong type at position 10"},
+               {"$[?count(length(@.a)) == 1]", "error: Function argument of the wrong type at position 9"},
+               {"$[?search(@.Serial, '0+') != false]", "error: Function result of the wrong type at position 3"},
+               {"$[?value(@..Tags)]", "error: Function result of the wrong type at position 3"},
+               {"$[?length(@)]", "error: Function result of the wrong type at position 3"},
+               {"$[?!count(@.a)]", "error: Function result of the wrong type at position 4"},
+               {"$[?count(@.a) && @.b]", "error: Function result of the wrong type at position 3"},
+               {"$[?length(match(@.a, 'x')) == 1]", "error: Function argument of the wrong type at position 10"},
+               {"$[?length(@.a == 1) == 1]", "error: Function argument of the wrong type at position 10"},
+               {"$[?length(!@.a) == 1]", "error: Function argument of the wrong type at position 10"},
+               {"$[?match(@.a, @.*)]", "error: Expected singular query at position 14"},
+               {"$[?match(@..a, 'x')]", "error: Expected singular query at position 9"},
+               {"$[?length(@.a, 1) == 1]", "error: Invalid arity at position 3"},
+               {"$[?count() == 0]", "error: Invalid arity at position 3"},
+               {"$[?match(@.a)]", "error: Invalid arity at position 3"},
+               {"$[?nope(@.a)]", "error: Unknown function at position 3"},
+               {"$[?eval(@.a == 1) == 1]", "error: Function argument of the wrong type at position 8"},
+               {"eval($.Items[*])", "error: Expected singular query at position 5"},
+               // A comparison takes singular queries only: one name or index per segment.
+               {"$[?@.a == @.*]", "error: Expected singular query at position 10"},
+               {"$[?@..a == 1]", "error: Expected singular query at position 3"},
+               {"$[?@[0:1] == 1]", "error: Expected singular query at position 3"},
+               {"$[?@['a','b'] == 1]", "error: Expected singular query at position 3"},
+               {"$[?@[ 'a' ] == 1]", "error: Expected singular query at position 3"},
+               {"$[?$[*] == 1]", "error: Expected singular query at position 3"},
+               {"$.Items[?length(@.Name) == length(@.Serial) - 0]", "error: Expected , or ] at position 44"},
+               // Well-typed uses.
+               {"$.Items[?count(@.Tags[*]) == length(@.Tags) && match(@.Name, 'a.')].Serial", R"(["SN-\n002"])"},
+               {"$.Items[?@[0] == 1 || @['Name'] == 'ab' || @.Tags[-1] == 'c'].Serial", R"(["SN-001","SN-\n002"])"}});
+}
+
+TEST(jsonpath, well_formedness_refusals) {
+    run_cases(selectors_document,
+              {{"", "error: Unexpected end of jsonpath input at position 0"},
+               {" $", "error: Expected '$' or function expression at position 0"},
+               {"$ ", "error: Syntax error at position 1"},
+               {"$.Name ", "error: Syntax error at position 6"},
+               {"$.Name extra", "error: Syntax error at position 7"},
+               {"@.Name", "error: Expected '$' or function expression at position 0"},
+               {"$. Name", "error: Expected identifier at position 2"},
+               {"$.", "error: Unexpected end of jsonpath input at position 2"},
+               {"$..", "error: Unexpected end of jsonpath input at position 3"},
+               {"$.. Name", "error: Expected identifier at position 3"},
+               {"$...Name", "error: Expected identifier at position 3"},
+               {"$.1a", "error: Expected identifier at position 2"},
+               {"$.a-b", "error: Syntax error at position 3"},
+               {"$.$", "error: Expected identifier at position 2"},
+               {"$[]", "error: Expected name, wildcard, index, slice or filter selector at position 2"},
+               {"$[1,]", "error: Expected name, wildcard, index, slice or filter selector at position 4"},
+               {"$[1 2]", "error: Expected , or ] at position 4"},
+               {"$[01]", "error: Invalid integer at position 2"},
+               {"$[-0]", "error: Invalid integer at position 2"},
+               {"$[-]", "error: Invalid integer at position 2"},
+               {"$[1.0]", "error: Expected , or ] at position 3"},
+               {"$[0x1]", "error: Expected , or ] at position 3"},
+               {"$[9007199254740992]", "error: Integer outside the range of exact values at position 2"},
+               {"$[-9007199254740992]", "error: Integer outside the range of exact values at position 2"},
+               {"$[1:2:9007199254740992]", "error: Integer outside the range of exact values at position 6"},
+               {"$[99999999999999999999999]", "error: Integer outside the range of exact values at position 2"},
+               {"$[:::]", "error: Expected , or ] at position 4"},
+               {"$['a'", "error: Unexpected end of jsonpath input at position 5"},
+               {"$['a]", "error: Unexpected end of jsonpath input at position 5"},
+               {R"($['\x'])", "error: Invalid escape sequence at position 3"},
+               {R"($["\'"])", "error: Invalid escape sequence at position 3"},
+               {R"($['\"'])", "error: Invalid escape sequence at position 3"},
+               {R"($['\ud800'])", "error: Invalid escape sequence at position 3"},
+               {R"($['\udc00'])", "error: Invalid escape sequence at position 3"},
+               {R"($['\ud800\u0041'])", "error: Invalid escape sequence at position 3"},
+               {R"($['\u12'])", "error: Invalid escape sequence at position 3"},
+               {R"($['\U0041'])", "error: Invalid escape sequence at position 3"},
+               {"$['a\tb']", "error: Control character in string literal at position 4"},
+               {"$['\x01']", "error: Control character in string literal at position 3"},
+               {"$['\xff']", "error: Invalid UTF-8 at position 3"},
+               {"$['\xed\xa0\x80']", "error: Invalid UTF-8 at position 3"},
+               {"$.\xc3", "error: Invalid UTF-8 at position 2"},
+               {"$[?@.a", "error: Unexpected end of jsonpath input at position 6"},
+               {"$[?]", "error: Expected literal, query or function expression at position 3"},
+               {"$[?(@.a]", "error: Expected ) at position 7"},
+               {"$[?@.a ==]", "error: Expected literal, query or function expression at position 9"},
+               {"$[?@.a == tru]", "error: Invalid literal at position 10"},
+               {"$[?@.a == True]", "error: Expected literal, query or function expression at position 10"},
+               {"$[?@.a == 01]", "error: Invalid literal at position 10"},
+               {"$[?@.a == 1.]", "error: Invalid literal at position 10"},
+               {"$[?@.a == 1e]", "error: Invalid literal at position 10"},
+               {"$[?@.a == .5]", "error: Expected literal, query or function expression at position 10"},
+               {"$[?@.a == +1]", "error: Expected literal, query or function expression at position 10"},
+               {"$[?@.a == 1e400]", "error: Number out of range at position 10"},
+               {"$[?@.a === 1]", "error: Expected literal, query or function expression at position 9"},
+               {"$[?@.a = 1]", "error: Expected , or ] at position 7"},
+               {"$[?@.a <> 1]", "error: Expected literal, query or function expression at position 8"},
+               {"$[?@.a == 1 == 1]", "error: Expected , or ] at position 12"},
+               {"$[?!@.a == 1]", "error: Expected , or ] at position 8"},
+               {"$[?!!@.a]", "error: Expected literal, query or function expression at position 4"},
+               {"$[?@.a && ]", "error: Expected literal, query or function expression at position 10"},
+               {"$[?@.a | @.b]", "error: Expected , or ] at position 7"},
+               {"$[?1]", "error: Expected logical expression at position 3"},
+               {"$[?'a' && @.b]", "error: Expected logical expression at position 3"},
+               {"$[?!null]", "error: Expected logical expression at position 4"},
+               {"$[?(1)]", "error: Expected logical expression at position 4"},
+               {"$[?length (@.a) == 1]", "error: Invalid literal at position 3"},
+               {"$[?Length(@.a) == 1]", "error: Expected literal, query or function expression at position 3"},
+               {"eval ($.Name)", "error: Syntax error at position 4"},
+               {"Eval($.Name)", "error: Expected '$' or function expression at position 0"},
+               {"eval(@.Name)", "error: '@' outside a filter at position 5"},
+               {"eval($.Name) ", "error: Syntax error at position 12"},
+               {"true", "error: Unexpected end of jsonpath input at position 4"}});
+}
+
+TEST(jsonpath, nesting_limit) {
+    const auto nested = [](std::size_t levels, const std::string& open, const std::string& inner,
+                           const std::string& close) {
+        std::string query;
+        for (std::size_t i = 0; i < levels; ++i) {
+            query += open;
+        }
+        query += inner;
+        for (std::size_t i = 0; i < levels; ++i) {
+            query += close;
+        }
+        return query;
+    };
+    const std::string document = "[" + nested_arrays(300) + "]";
+    const auto filters = [&](std::size_t levels) { return "$" + nested(levels, "[?@", "", "]"); };
+    const auto parentheses = [&](std::size_t levels) { return "$[?" + nested(levels, "(", "@", ")") + "]"; };
+    const auto calls = [&](std::size_t levels) { return nested(levels, "eval(", "1", ")"); };
+    const auto negations = [&](std::size_t levels) { return "$[?" + nested(levels, "!(", "@", ")") + "]"; };
+    run_cases(document, {{filters(256), "[" + nested_arrays(300) + "]"},
+                         {filters(257), "error: Expression nested too deep at position 770"},
+                         {parentheses(255), "[" + nested_arrays(300) + "]"},
+                         {parentheses(256), "error: Expression nested too deep at position 258"},
+                         {calls(256), "[1]"},
+                         {calls(257), "error: Expression nested too deep at position 1280"},
+                         {negations(255), "[]"},
+                         {negations(256), "error: Expression nested too deep at position 514"},
+                         {nested(10000, "$[?", "@", "]"), "error: Expression nested too deep at position 770"}});
+}
+
+TEST(jsonpath, evaluation_limit) {
+    const std::string limit_error = "error: Query evaluation exceeds its step limit";
+    // Nodelists that multiply at each descendant segment.
+    run_cases(nested_arrays(600), {{"$..*..*..*", limit_error}, {"$..*..*", limit_error}});
+    // Many copies of a large part of the document.
+    std::string many_wildcards = "$[*";
+    for (int i = 0; i < 3000; ++i) {
+        many_wildcards += ",*";
+    }
+    const nlohmann::json wide = nlohmann::json::array({nlohmann::json(std::vector<int>(1000, 7))});
+    run_cases(compact_json(wide), {{many_wildcards + "]", limit_error}});
+    const custom_json_functions<nlohmann::json> functions;
+    EXPECT_EQ(jsonpath::compile("$[*,*,*][*]", functions).evaluate(wide).size(), 3000U);
+}
+
+TEST(jsonpath, evaluation_limit_grows_with_the_document) {
+    // Four copies of 300,000 elements take far more than the smallest limit, but less than the
+    // share per node of the document.
+    const nlohmann::json document = nlohmann::json(std::vector<int>(300000, 1));
+    const custom_json_functions<nlohmann::json> functions;
+    EXPECT_EQ(jsonpath::compile("$[*,*,*,*]", functions).evaluate(document).size(), 1200000U);
+    EXPECT_EQ(jsonpath::compile("$[?@ == 1]", functions).evaluate(document).size(), 300000U);
+}
+
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::libjsonparser
