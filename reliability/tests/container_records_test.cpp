@@ -2,7 +2,7 @@
 // adapter that the exports call, so that the container can be looked into. Every meta-scan and
 // check makes a REST transport of its own; the container keeps a weak record per transport, and
 // those records must not pile up, nor any other instance.
-#include <zori_module_redfish.hpp>
+#include <redfish_module/zori_module_redfish.hpp>
 
 #include <libresthelper/rest_interface.hpp>
 #include <libresthelper/settings.hpp>

@@ -1,4 +1,4 @@
-#include <zori_module_redfish.hpp>
+#include <redfish_module/zori_module_redfish.hpp>
 
 #include <libresthelper/rest_interface.hpp>
 #include <libzorihelper/message_service_interface.hpp>

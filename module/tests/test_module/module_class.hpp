@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../support/test_classes.hpp"
+#include <test_classes.hpp>
 
 namespace tarvolin::monitoring_modules {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../zori_module_redfish.hpp"
+#include <redfish_module/zori_module_redfish.hpp>
 
 namespace tarvolin::monitoring_modules {
 
