@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 namespace {
 
 using lines = std::vector<std::string>;
@@ -171,4 +171,4 @@ TEST(check_test, check_log_writes_at_the_given_severity_or_7) {
 }
 
 }  // namespace
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

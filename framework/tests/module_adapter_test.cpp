@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 namespace {
 
 using adapter_call = std::function<int(zh::module::module_instance_adapter&)>;
@@ -201,4 +201,4 @@ TEST(module_instance_adapter_test, module_information_is_sent_with_the_flag_thro
 }
 
 }  // namespace
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

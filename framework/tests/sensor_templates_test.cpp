@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 namespace {
 
 const std::string initializing = "#################### Initializing ####################";
@@ -231,4 +231,4 @@ TEST_F(sensor_scan_test, destroying_writes_the_clean_up_banner_last) {
 }
 
 }  // namespace
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

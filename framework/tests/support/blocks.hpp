@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 
 // A complete settings block for a test kind; "test.work" picks what the work does.
 inline module_harness::settings_block test_block(const std::string& kind, const std::string& work = "ok") {
@@ -13,4 +13,4 @@ inline module_harness::settings_block test_block(const std::string& kind, const 
     return block;
 }
 
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

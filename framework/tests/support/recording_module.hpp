@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 
 // A test module behind an adapter, in this process, with a recording host callback.
 struct recording_module {
@@ -77,4 +77,4 @@ struct recording_module {
     }
 };
 
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

@@ -37,7 +37,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvolin::monitoring_modules::road_test {
+namespace tarvolin::monitoring_modules::framework_test {
 
 namespace zh = libzorihelper;
 
@@ -204,4 +204,4 @@ public:
     std::string get_module_information() const override { return R"({"test":"module information"})"; }
 };
 
-}  // namespace tarvolin::monitoring_modules::road_test
+}  // namespace tarvolin::monitoring_modules::framework_test

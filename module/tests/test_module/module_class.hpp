@@ -5,6 +5,6 @@
 namespace tarvolin::monitoring_modules {
 
 // The test module library builds the module of test classes.
-using module_class = road_test::test_module;
+using module_class = framework_test::test_module;
 
 }  // namespace tarvolin::monitoring_modules
