@@ -1,10 +1,11 @@
 #include <redfish/redfish_check.hpp>
 
+#include "connection_client.hpp"
+
 #include <exception>
 
 #include <libzorihelper/check_result.hpp>
 #include <libzorihelper/message_service_interface.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/redfish_rest_client.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {

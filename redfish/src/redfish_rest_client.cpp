@@ -1,5 +1,8 @@
 #include <redfish/redfish_rest_client.hpp>
 
+#include "exceptions.hpp"
+#include "resource_fields.hpp"
+
 #include <limits>
 #include <utility>
 
@@ -14,8 +17,6 @@
 #include <libresthelper/rest_request.hpp>
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
-#include <redfish/exceptions.hpp>
-#include <redfish/resource_fields.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

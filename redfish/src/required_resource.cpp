@@ -1,6 +1,6 @@
-#include <redfish/required_resource.hpp>
+#include "required_resource.hpp"
 
-#include <redfish/exceptions.hpp>
+#include "exceptions.hpp"
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -1,4 +1,4 @@
-#include <redfish/exceptions.hpp>
+#include "../src/exceptions.hpp"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookups/lookup_health.hpp"
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -7,7 +9,6 @@
 #include <libi18n/i18n_msg.hpp>
 #include <liblog/log_interface.hpp>
 #include <libparser/parser_interface.hpp>
-#include <redfish/lookups/lookup_health.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 
