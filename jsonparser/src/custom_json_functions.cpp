@@ -1,4 +1,4 @@
-#include <libjsonparser/custom_json_functions.hpp>
+#include "custom_json_functions.hpp"
 #include <libjsonparser/json_value.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {

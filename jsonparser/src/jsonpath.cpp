@@ -1,6 +1,7 @@
+#include "jsonpath.hpp"
+
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
-#include <libjsonparser/jsonpath.hpp>
 
 #include <charconv>
 #include <cstdint>

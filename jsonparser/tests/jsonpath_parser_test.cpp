@@ -1,6 +1,6 @@
+#include "../src/custom_json_functions.hpp"
 #include "outcome.hpp"
 
-#include <libjsonparser/custom_json_functions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/parser_factories.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <libjsonparser/jsonpath.hpp>
+#include "jsonpath.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <libjsonparser/json_type.hpp>
+#include "json_type.hpp"
 
 #include <nlohmann/json.hpp>
 
