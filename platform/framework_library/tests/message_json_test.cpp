@@ -1,11 +1,11 @@
 // The message writer must give exactly the library's compact dump with U+FFFD replacement.
 #include "../src/message_json.hpp"
+#include "../src/runtime_log.hpp"
 
 #include <libi18n/i18n_exception.hpp>
 #include <libzorihelper/log_registration.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/message_service.hpp>
-#include <libzorihelper/runtime_log.hpp>
 #include <libzorihelper/sensor_log.hpp>
 #include <libzorihelper/service_container.hpp>
 

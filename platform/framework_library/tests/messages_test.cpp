@@ -1,3 +1,5 @@
+#include "../src/runtime_log.hpp"
+
 #include <libzorihelper/check_result.hpp>
 #include <libzorihelper/library_exceptions.hpp>
 #include <libzorihelper/log_registration.hpp>
@@ -5,7 +7,6 @@
 #include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/metascan_progress.hpp>
 #include <libzorihelper/module_information_message.hpp>
-#include <libzorihelper/runtime_log.hpp>
 #include <libzorihelper/sensor_data_wrapper.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
 #include <libzorihelper/service_container.hpp>
