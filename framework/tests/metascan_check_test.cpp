@@ -45,7 +45,7 @@ lines lines_after(const recording_module& module, const std::string& first) {
     return loggers.size() == 1 ? module.lines_of_logger(*loggers.begin()) : lines{};
 }
 
-TEST(metascan_test, a_good_meta_scan_logs_its_version_and_progress_and_sends_its_own_result) {
+TEST(metascan, a_good_meta_scan_logs_its_version_and_progress_and_sends_its_own_result) {
     recording_module module;
     ASSERT_EQ(module.meta_scan(12, 7, test_block("test_metascan").serialize()), 0);
     EXPECT_EQ(lines_after(module, metascan_version), (lines{metascan_version, "Initializing Redfish connection"}));
@@ -63,7 +63,7 @@ TEST(metascan_test, a_good_meta_scan_logs_its_version_and_progress_and_sends_its
     EXPECT_EQ(results[0].json["entries"].size(), 1U);
 }
 
-TEST(metascan_test, an_exception_from_work_becomes_an_error_result_with_code_5) {
+TEST(metascan, an_exception_from_work_becomes_an_error_result_with_code_5) {
     for (const auto& failure : caught_failures()) {
         SCOPED_TRACE(failure.work);
         recording_module module;
@@ -81,14 +81,14 @@ TEST(metascan_test, an_exception_from_work_becomes_an_error_result_with_code_5) 
     }
 }
 
-TEST(metascan_test, a_value_that_is_no_std_exception_passes_unanswered) {
+TEST(metascan, a_value_that_is_no_std_exception_passes_unanswered) {
     recording_module module;
     EXPECT_THROW(module.meta_scan(1, 1, test_block("test_metascan", "int").serialize()), int);
     EXPECT_EQ(lines_after(module, metascan_version), lines{metascan_version});
     EXPECT_TRUE(module.of_type("meta_scan_result").empty());
 }
 
-TEST(metascan_test, every_call_gets_a_fresh_logger_apart_from_the_module_log) {
+TEST(metascan, every_call_gets_a_fresh_logger_apart_from_the_module_log) {
     recording_module module;
     ASSERT_EQ(module.meta_scan(1, 1, test_block("test_metascan").serialize()), 0);
     ASSERT_EQ(module.meta_scan(1, 2, test_block("test_metascan").serialize()), 0);
@@ -97,7 +97,7 @@ TEST(metascan_test, every_call_gets_a_fresh_logger_apart_from_the_module_log) {
     EXPECT_FALSE(loggers.contains(*loggers_writing(module, "### Begin execute_meta_scan ###").begin()));
 }
 
-TEST(metascan_test, the_constructor_keeps_both_ids) {
+TEST(metascan, the_constructor_keeps_both_ids) {
     recording_module module;
     const std::string bytes = test_block("test_metascan").serialize();
     const zh::settings::sensor_data_wrapper wrapper(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -106,7 +106,7 @@ TEST(metascan_test, the_constructor_keeps_both_ids) {
     EXPECT_EQ(metascan.sensor_id(), 12);
 }
 
-TEST(metascan_test, a_settings_error_leaves_before_any_object_exists) {
+TEST(metascan, a_settings_error_leaves_before_any_object_exists) {
     recording_module module;
     auto block = test_block("test_metascan");
     block.erase("host");
@@ -121,7 +121,7 @@ public:
     void work() override { throw 7; }
 };
 
-TEST(registration_test, a_repeated_name_keeps_its_first_registration) {
+TEST(registration, a_repeated_name_keeps_its_first_registration) {
     recording_module module;
     module.instance->dispatcher->register_meta_as<other_metascan>("test_metascan");
     module.instance->dispatcher->register_check_as<test_check>("test_metascan_check");
@@ -131,7 +131,7 @@ TEST(registration_test, a_repeated_name_keeps_its_first_registration) {
     EXPECT_EQ(module.instance->dispatcher->checks.size(), 2U);
 }
 
-TEST(check_test, a_good_check_logs_its_version_and_sends_its_result) {
+TEST(check, a_good_check_logs_its_version_and_sends_its_result) {
     recording_module module;
     ASSERT_EQ(module.check(5, test_block("test_check").serialize()), 0);
     EXPECT_EQ(lines_after(module, check_version), lines{check_version});
@@ -143,7 +143,7 @@ TEST(check_test, a_good_check_logs_its_version_and_sends_its_result) {
     EXPECT_EQ(live_checks, 0);
 }
 
-TEST(check_test, whatever_work_raises_passes_after_the_check_is_destroyed) {
+TEST(check, whatever_work_raises_passes_after_the_check_is_destroyed) {
     for (const char* work : {"std", "i18n", "int"}) {
         SCOPED_TRACE(work);
         recording_module module;
@@ -154,7 +154,7 @@ TEST(check_test, whatever_work_raises_passes_after_the_check_is_destroyed) {
     }
 }
 
-TEST(check_test, check_log_writes_at_the_given_severity_or_7) {
+TEST(check, check_log_writes_at_the_given_severity_or_7) {
     recording_module module;
     const std::string bytes = test_block("test_check").serialize();
     const zh::settings::sensor_data_wrapper wrapper(bytes.data(), static_cast<unsigned>(bytes.size()));

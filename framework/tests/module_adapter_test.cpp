@@ -29,11 +29,11 @@ nlohmann::json runtime_logger(const recording_module& module) {
     return nullptr;
 }
 
-TEST(module_instance_test, refuses_a_null_callback_and_builds_nothing_else) {
+TEST(module_instance, refuses_a_null_callback_and_builds_nothing_else) {
     EXPECT_THROW(test_module(1, nullptr), std::invalid_argument);
 }
 
-TEST(module_instance_test, construction_adds_factories_in_order_and_writes_nothing) {
+TEST(module_instance, construction_adds_factories_in_order_and_writes_nothing) {
     module_harness::message_recorder recorder;
     auto instance = std::make_unique<test_module>(3, recorder.callback());
     // The message-service factory of the base and the REST factory of the module class.
@@ -45,7 +45,7 @@ TEST(module_instance_test, construction_adds_factories_in_order_and_writes_nothi
     EXPECT_EQ(recorder.size(), 0U) << "building sends nothing and logs nothing";
 }
 
-TEST(module_instance_test, adapter_refuses_an_empty_instance_with_its_exact_text) {
+TEST(module_instance, adapter_refuses_an_empty_instance_with_its_exact_text) {
     try {
         zh::module::module_instance_adapter adapter(nullptr);
         FAIL() << "no exception";
@@ -54,7 +54,7 @@ TEST(module_instance_test, adapter_refuses_an_empty_instance_with_its_exact_text
     }
 }
 
-TEST(module_instance_test, log_lines_go_to_one_runtime_logger_at_severity_7_with_the_module_id) {
+TEST(module_instance, log_lines_go_to_one_runtime_logger_at_severity_7_with_the_module_id) {
     recording_module module;
     module.adapter.log("first");
     module.adapter.log("second");
@@ -68,7 +68,7 @@ TEST(module_instance_test, log_lines_go_to_one_runtime_logger_at_severity_7_with
     }
 }
 
-TEST(module_instance_adapter_test, frames_each_operation_with_begin_view_and_end_lines) {
+TEST(module_instance_adapter, frames_each_operation_with_begin_view_and_end_lines) {
     const std::string sensor_block = test_block("test_sensor").serialize();
     struct frame_case {
         const char* name;
@@ -116,7 +116,7 @@ TEST(module_instance_adapter_test, frames_each_operation_with_begin_view_and_end
     }
 }
 
-TEST(module_instance_adapter_test, the_json_view_masks_secrets) {
+TEST(module_instance_adapter, the_json_view_masks_secrets) {
     recording_module module;
     auto block = test_block("test_sensor");
     block.set_secret("redfish_credentials_section.credentials_group.password", "s3cr3t-pw");
@@ -130,7 +130,7 @@ TEST(module_instance_adapter_test, the_json_view_masks_secrets) {
     }
 }
 
-TEST(module_instance_adapter_test, a_failing_dispatcher_leaves_the_frame_open_and_propagates) {
+TEST(module_instance_adapter, a_failing_dispatcher_leaves_the_frame_open_and_propagates) {
     struct failing_case {
         const char* name;
         adapter_call call;
@@ -164,7 +164,7 @@ TEST(module_instance_adapter_test, a_failing_dispatcher_leaves_the_frame_open_an
     }
 }
 
-TEST(module_instance_adapter_test, an_exception_of_any_type_passes_through_unchanged) {
+TEST(module_instance_adapter, an_exception_of_any_type_passes_through_unchanged) {
     recording_module module;
     ASSERT_EQ(create(module.adapter, 1, test_block("test_sensor", "int").serialize()), 0);
     EXPECT_THROW(module.adapter.execute_sensor_scan(1), int);
@@ -172,7 +172,7 @@ TEST(module_instance_adapter_test, an_exception_of_any_type_passes_through_uncha
     EXPECT_EQ(module.adapter.destroy_sensor_instance(1), 0) << "the sensor stays usable";
 }
 
-TEST(module_instance_adapter_test, module_information_is_sent_with_the_flag_through_one_service) {
+TEST(module_instance_adapter, module_information_is_sent_with_the_flag_through_one_service) {
     recording_module module;
     auto& instances = module.instance->container->instances;
     EXPECT_FALSE(instances.has_instance<zh::messaging::message_service_interface>());

@@ -32,7 +32,7 @@ std::vector<int> announced_ids(const recording_module& module, int sensor_id) {
     return ids;
 }
 
-TEST(sensor_creation_test, a_logging_sensor_logs_its_banner_version_and_json_view_in_order) {
+TEST(sensor_creation, a_logging_sensor_logs_its_banner_version_and_json_view_in_order) {
     recording_module module;
     ASSERT_EQ(module.create(4, test_block("test_sensor").serialize()), 0);
     const auto sensor = module.sensor_lines(4);
@@ -53,7 +53,7 @@ TEST(sensor_creation_test, a_logging_sensor_logs_its_banner_version_and_json_vie
     EXPECT_EQ(module.stocked(4)->id(), 4);
 }
 
-TEST(sensor_creation_test, with_logging_disabled_no_sensor_log_is_made) {
+TEST(sensor_creation, with_logging_disabled_no_sensor_log_is_made) {
     recording_module module;
     auto block = test_block("test_sensor");
     block.set("logging", "disabled");
@@ -64,7 +64,7 @@ TEST(sensor_creation_test, with_logging_disabled_no_sensor_log_is_made) {
     EXPECT_EQ(module.of_type("sensor_scan_result").size(), 1U);
 }
 
-TEST(sensor_creation_test, a_channel_the_host_listed_is_registered_without_announcement) {
+TEST(sensor_creation, a_channel_the_host_listed_is_registered_without_announcement) {
     recording_module module;
     auto block = test_block("test_sensor");
     block.add_channel(0, "Status");
@@ -74,7 +74,7 @@ TEST(sensor_creation_test, a_channel_the_host_listed_is_registered_without_annou
     EXPECT_FALSE(module.stocked(1)->data.channel_exists(test_sensor::channel_list::extra));
 }
 
-TEST(sensor_creation_test, a_settings_error_leaves_nothing_behind) {
+TEST(sensor_creation, a_settings_error_leaves_nothing_behind) {
     recording_module module;
     auto block = test_block("test_sensor");
     block.erase("timeout");
@@ -86,7 +86,7 @@ TEST(sensor_creation_test, a_settings_error_leaves_nothing_behind) {
     EXPECT_EQ(module.log_lines("runtime").size(), 2U) << "begin line and JSON view, no end line";
 }
 
-TEST(sensor_creation_test, two_sensors_of_one_kind_are_independent) {
+TEST(sensor_creation, two_sensors_of_one_kind_are_independent) {
     recording_module module;
     auto second = test_block("test_sensor", "std");
     ASSERT_EQ(module.create(1, test_block("test_sensor").serialize()), 0);
@@ -103,7 +103,7 @@ TEST(sensor_creation_test, two_sensors_of_one_kind_are_independent) {
 
 // The JSON view belongs to the sensor the creation added. A creation for an id the stock holds
 // must leave the stocked sensor's log alone; the refused sensor is destroyed again.
-TEST(sensor_creation_test, the_json_view_never_goes_to_a_sensor_the_call_did_not_add) {
+TEST(sensor_creation, the_json_view_never_goes_to_a_sensor_the_call_did_not_add) {
     recording_module module;
     ASSERT_EQ(module.create(1, test_block("test_sensor").serialize()), 0);
     const auto before = module.sensor_lines(1);
@@ -119,7 +119,7 @@ TEST(sensor_creation_test, the_json_view_never_goes_to_a_sensor_the_call_did_not
     EXPECT_EQ(live_sensors, 1);
 }
 
-TEST(sensor_creation_test, logging_without_a_sensor_log_factory_fails_before_any_line) {
+TEST(sensor_creation, logging_without_a_sensor_log_factory_fails_before_any_line) {
     auto container = std::make_shared<zh::module::service_container>();
     const std::string bytes = test_block("test_sensor").serialize();
     const zh::settings::sensor_data_wrapper wrapper(bytes.data(), static_cast<unsigned>(bytes.size()));

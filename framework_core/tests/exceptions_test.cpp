@@ -53,7 +53,7 @@ struct text_case {
     std::string transport;
 };
 
-TEST(FrameworkExceptions, CarryTheirCatalogTexts) {
+TEST(framework_exceptions, carry_their_catalog_texts) {
     const std::vector<text_case> cases{
         {"instance_not_available", [] { return exceptions::instance_not_available("St6vectorIiSaIiEE"); },
          "The instance store can't find an instance with type St6vectorIiSaIiEE.",
@@ -115,7 +115,7 @@ TEST(FrameworkExceptions, CarryTheirCatalogTexts) {
     }
 }
 
-TEST(FrameworkExceptions, ListTheReverseValuesInMapOrder) {
+TEST(framework_exceptions, list_the_reverse_values_in_map_order) {
     EXPECT_EQ(exceptions::list_possible_reverse_values<health_lookup>(), "Critical, OK, Offline, Warning");
     EXPECT_EQ(exceptions::list_possible_reverse_values<powerstate_lookup>(), "Off, On, PoweringOff, PoweringOn, Unknown");
 }
@@ -131,7 +131,7 @@ bool caught_by(const Error& error) {
     }
 }
 
-TEST(FrameworkExceptions, FormTheirFamilyTree) {
+TEST(framework_exceptions, form_their_family_tree) {
     const exceptions::channel_map_not_initialized no_map;
     EXPECT_TRUE(caught_by<exceptions::initialization_error>(no_map));
     EXPECT_TRUE(caught_by<exceptions::exception>(no_map));

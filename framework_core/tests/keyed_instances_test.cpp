@@ -63,9 +63,9 @@ transport_key make_key(const std::string& server = "https://bmc.example:443") {
     return {server, std::make_shared<std::string>("admin:secret")};
 }
 
-class KeyedInstances : public ::testing::Test {
+class keyed_instances_test : public ::testing::Test {
 protected:
-    KeyedInstances() {
+    keyed_instances_test() {
         container.factories.add<transport_factory>([this](transport_key key) -> std::unique_ptr<transport_interface> {
             ++factory_calls;
             if (fail_next) {
@@ -86,7 +86,7 @@ protected:
     bool fail_next = false;
 };
 
-TEST_F(KeyedInstances, ReturnsTheLiveInstanceForAnEqualKey) {
+TEST_F(keyed_instances_test, returns_the_live_instance_for_an_equal_key) {
     const auto key = make_key();
     const auto first = request(container, key);
     const auto again = request(container, key);
@@ -100,7 +100,7 @@ TEST_F(KeyedInstances, ReturnsTheLiveInstanceForAnEqualKey) {
     EXPECT_EQ(recorded(), 1u);
 }
 
-TEST_F(KeyedInstances, MakesANewInstanceOnceTheOldOneExpiredWithoutGrowing) {
+TEST_F(keyed_instances_test, makes_a_new_instance_once_the_old_one_expired_without_growing) {
     const auto key = make_key();
     const transport_interface* first = request(container, key).get();
     ASSERT_NE(first, nullptr);
@@ -113,7 +113,7 @@ TEST_F(KeyedInstances, MakesANewInstanceOnceTheOldOneExpiredWithoutGrowing) {
     EXPECT_TRUE(has_live(container.instances, key));
 }
 
-TEST_F(KeyedInstances, KeysBuiltSeparatelyFromEqualDataGetTheirOwnInstances) {
+TEST_F(keyed_instances_test, keys_built_separately_from_equal_data_get_their_own_instances) {
     const auto first = request(container, make_key());
     const auto second = request(container, make_key());
 
@@ -123,7 +123,7 @@ TEST_F(KeyedInstances, KeysBuiltSeparatelyFromEqualDataGetTheirOwnInstances) {
 }
 
 // Every key holds credentials: once its instance has gone, no copy of the key may stay behind.
-TEST_F(KeyedInstances, ExpiredEntriesAndTheirKeysDoNotPileUp) {
+TEST_F(keyed_instances_test, expired_entries_and_their_keys_do_not_pile_up) {
     const auto live_key = make_key("https://kept.example");
     const auto live = request(container, live_key);
     std::weak_ptr<std::string> last_credentials;
@@ -141,7 +141,7 @@ TEST_F(KeyedInstances, ExpiredEntriesAndTheirKeysDoNotPileUp) {
     EXPECT_EQ(factory_calls, 502);
 }
 
-TEST_F(KeyedInstances, AFailingFactoryRecordsNothingAndIsAskedAgain) {
+TEST_F(keyed_instances_test, a_failing_factory_records_nothing_and_is_asked_again) {
     const auto kept_key = make_key("https://kept.example");
     const auto kept = request(container, kept_key);
     const auto key = make_key();
@@ -157,7 +157,7 @@ TEST_F(KeyedInstances, AFailingFactoryRecordsNothingAndIsAskedAgain) {
     EXPECT_EQ(request(container, kept_key), kept);
 }
 
-TEST_F(KeyedInstances, TheKeyedFamilyNeverMeetsTheUnkeyedEntry) {
+TEST_F(keyed_instances_test, the_keyed_family_never_meets_the_unkeyed_entry) {
     const auto keyed = request(container, make_key());
 
     EXPECT_FALSE(container.instances.has_instance<transport_interface>());
@@ -171,7 +171,7 @@ TEST_F(KeyedInstances, TheKeyedFamilyNeverMeetsTheUnkeyedEntry) {
     }
 }
 
-TEST(KeyedInstancesWithoutFactory, RaisesFactoryNotAvailableNamingTheKeyedFunctionType) {
+TEST(keyed_instances_without_factory, raises_factory_not_available_naming_the_keyed_function_type) {
     service_container container;
     try {
         request(container, make_key());
@@ -183,7 +183,7 @@ TEST(KeyedInstancesWithoutFactory, RaisesFactoryNotAvailableNamingTheKeyedFuncti
     EXPECT_EQ((container.instances.find_map<transport_interface, transport_key, transport_map>()), nullptr);
 }
 
-TEST(KeyedInstanceStore, GuardsItsDirectUseNamingTheTypesNotTheKey) {
+TEST(keyed_instance_store, guards_its_direct_use_naming_the_types_not_the_key) {
     module::instance_store store;
     const auto key = make_key();
     const std::string names = std::string(typeid(transport_interface).name()) + " and key " + typeid(transport_key).name();
@@ -207,7 +207,7 @@ TEST(KeyedInstanceStore, GuardsItsDirectUseNamingTheTypesNotTheKey) {
     EXPECT_EQ(get_live(store, key), live);
 }
 
-TEST(KeyedInstanceStore, AnExpiredEntryKeepsItsFirstKeyAndTakesTheNewInstance) {
+TEST(keyed_instance_store, an_expired_entry_keeps_its_first_key_and_takes_the_new_instance) {
     module::instance_store store;
     const auto key = make_key();
     store.do_add<transport_interface, transport_key, transport_map>(std::make_shared<transport>(key), key);
@@ -236,7 +236,7 @@ struct fragile_hash {
 using fragile_map =
     module::instance_store::instance_map_wrapper<transport_interface, transport_key, fragile_hash, std::equal_to<void>>;
 
-TEST(KeyedInstanceStore, AFailedFirstRecordingLeavesNoEmptyEntryBehind) {
+TEST(keyed_instance_store, a_failed_first_recording_leaves_no_empty_entry_behind) {
     module::instance_store store;
     const auto key = make_key();
     const std::shared_ptr<transport_interface> live = std::make_shared<transport>(key);

@@ -34,9 +34,9 @@ libresthelper::settings client_settings() {
     return value;
 }
 
-class RestTransportKeying : public ::testing::Test {
+class rest_transport_keying_test : public ::testing::Test {
 protected:
-    RestTransportKeying() {
+    rest_transport_keying_test() {
         container.factories.add<transport_factory>([this](libresthelper::settings value) {
             ++made;
             return std::make_unique<idle_transport>(std::move(value));
@@ -56,7 +56,7 @@ protected:
     int made = 0;
 };
 
-TEST_F(RestTransportKeying, CopiesOfOneSettingsValueShareTheLiveTransport) {
+TEST_F(rest_transport_keying_test, copies_of_one_settings_value_share_the_live_transport) {
     const auto value = client_settings();
     const auto first = transport_for(value);
     const libresthelper::settings copy = value;
@@ -65,7 +65,7 @@ TEST_F(RestTransportKeying, CopiesOfOneSettingsValueShareTheLiveTransport) {
     EXPECT_EQ(made, 1);
 }
 
-TEST_F(RestTransportKeying, EachClientCreationGetsItsOwnTransport) {
+TEST_F(rest_transport_keying_test, each_client_creation_gets_its_own_transport) {
     const auto sensor = transport_for(client_settings());
     const auto metascan = transport_for(client_settings());
 
@@ -75,7 +75,7 @@ TEST_F(RestTransportKeying, EachClientCreationGetsItsOwnTransport) {
 
 // Meta-scans and checks each make a transport that ends with their call; their credentials must
 // not stay behind in the container.
-TEST_F(RestTransportKeying, TransportsThatEndedLeaveNoCredentialsBehind) {
+TEST_F(rest_transport_keying_test, transports_that_ended_leave_no_credentials_behind) {
     const auto sensor = transport_for(client_settings());
     std::weak_ptr<libresthelper::authentication_provider_interface> credentials;
     for (int call = 0; call < 100; ++call) {

@@ -27,7 +27,7 @@ using service_factory = std::function<std::unique_ptr<service_interface>()>;
 
 std::string factory_type_name() { return typeid(service_factory).name(); }
 
-TEST(ServiceContainer, HandsOutOneInstanceMadeOnce) {
+TEST(service_container, hands_out_one_instance_made_once) {
     service_container container;
     int calls = 0;
     container.factories.add<service_factory>([&calls] {
@@ -44,7 +44,7 @@ TEST(ServiceContainer, HandsOutOneInstanceMadeOnce) {
     EXPECT_TRUE(container.instances.has_instance<service_interface>());
 }
 
-TEST(ServiceContainer, KeepsAnEmptyInstanceAndDoesNotAskAgain) {
+TEST(service_container, keeps_an_empty_instance_and_does_not_ask_again) {
     service_container container;
     int calls = 0;
     container.factories.add<service_factory>([&calls] {
@@ -57,7 +57,7 @@ TEST(ServiceContainer, KeepsAnEmptyInstanceAndDoesNotAskAgain) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(ServiceContainer, FindsFactoriesByTheirExactFunctionType) {
+TEST(service_container, finds_factories_by_their_exact_function_type) {
     service_container container;
     container.factories.add<std::function<std::unique_ptr<derived_service_interface>()>>(
         [] { return std::make_unique<derived_service_interface>(); });
@@ -75,7 +75,7 @@ TEST(ServiceContainer, FindsFactoriesByTheirExactFunctionType) {
     EXPECT_NE(container.get_shared<derived_service_interface>(), nullptr);
 }
 
-TEST(ServiceContainer, AsksAFailingFactoryAgainAtTheNextRequest) {
+TEST(service_container, asks_a_failing_factory_again_at_the_next_request) {
     service_container container;
     int calls = 0;
     container.factories.add<service_factory>([&calls]() -> std::unique_ptr<service_interface> {
@@ -91,7 +91,7 @@ TEST(ServiceContainer, AsksAFailingFactoryAgainAtTheNextRequest) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST(ServiceContainer, EmptyFactoryRaisesBadFunctionCallAndStoresNothing) {
+TEST(service_container, empty_factory_raises_bad_function_call_and_stores_nothing) {
     service_container container;
     container.factories.add<service_factory>(service_factory());
 
@@ -99,7 +99,7 @@ TEST(ServiceContainer, EmptyFactoryRaisesBadFunctionCallAndStoresNothing) {
     EXPECT_FALSE(container.instances.has_instance<service_interface>());
 }
 
-TEST(ServiceContainer, KeepsTheFirstFactoryOfAType) {
+TEST(service_container, keeps_the_first_factory_of_a_type) {
     service_container container;
     container.factories.add<service_factory>([] { return std::make_unique<service>(); });
 
@@ -113,7 +113,7 @@ TEST(ServiceContainer, KeepsTheFirstFactoryOfAType) {
     EXPECT_NE(container.get_shared<service_interface>(), nullptr);
 }
 
-TEST(ServiceContainer, InstanceStoreGuardsItsDirectUse) {
+TEST(service_container, instance_store_guards_its_direct_use) {
     module::instance_store store;
     const std::string type_name = typeid(service_interface).name();
 
@@ -137,7 +137,7 @@ TEST(ServiceContainer, InstanceStoreGuardsItsDirectUse) {
     EXPECT_EQ(store.get<service_interface>(), first);
 }
 
-TEST(ServiceContainer, ConcurrentFirstRequestsMakeOneInstance) {
+TEST(service_container, concurrent_first_requests_make_one_instance) {
     service_container container;
     std::atomic<int> calls = 0;
     container.factories.add<service_factory>([&calls] {

@@ -27,7 +27,7 @@ std::set<std::string> names(const Map& map) {
     return found;
 }
 
-TEST(module_class_test, registers_exactly_the_module_names_each_in_its_map) {
+TEST(module_class, registers_exactly_the_module_names_each_in_its_map) {
     module_harness::message_recorder recorder;
     const ZoriModuleRedfish module(1, recorder.callback());
     EXPECT_EQ(names(module.dispatcher->sensors),
@@ -37,7 +37,7 @@ TEST(module_class_test, registers_exactly_the_module_names_each_in_its_map) {
     EXPECT_EQ(names(module.dispatcher->checks), std::set<std::string>{"redfish_check"});
 }
 
-TEST(module_class_test, holds_the_message_service_and_rest_factories_and_writes_nothing) {
+TEST(module_class, holds_the_message_service_and_rest_factories_and_writes_nothing) {
     module_harness::message_recorder recorder;
     const ZoriModuleRedfish module(1, recorder.callback());
     EXPECT_EQ(module.container->factories.entries.size(), 2U);
@@ -49,7 +49,7 @@ TEST(module_class_test, holds_the_message_service_and_rest_factories_and_writes_
     EXPECT_EQ(recorder.size(), 0U);
 }
 
-TEST(module_class_test, hands_out_the_module_information_document_unchanged) {
+TEST(module_class, hands_out_the_module_information_document_unchanged) {
     module_harness::message_recorder recorder;
     const ZoriModuleRedfish module(1, recorder.callback());
     EXPECT_EQ(module.get_module_information(), redfish::module_information);

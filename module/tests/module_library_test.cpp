@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -39,7 +40,7 @@ std::string block(const std::string& kind, const std::string& work = "ok") {
     return settings.serialize();
 }
 
-TEST(module_exports_test, each_library_exports_exactly_the_module_interface) {
+TEST(module_exports, each_library_exports_exactly_the_module_interface) {
     const std::set<std::string> expected{
         "GetApiLevel", "InitializeModule", "CleanupModule", "GetModuleInformation", "CreateSensorInstance",
         "ExecuteSensorScan", "DestroySensorInstance", "ExecuteMetaScan", "ExecuteCheck",
@@ -205,9 +206,16 @@ TEST_P(export_state_test, unloading_while_initialised_ends_the_module) {
     EXPECT_FALSE(module_library::is_resident(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(libraries, export_state_test, ::testing::Values(REDFISH_MODULE_PATH, TEST_MODULE_PATH));
+// Named after the library file, without "lib": the path itself would make names that change with
+// the build tree.
+std::string library_name(const ::testing::TestParamInfo<const char*>& info) {
+    return std::filesystem::path(info.param).stem().string().substr(3);
+}
 
-TEST(redfish_module_test, sends_the_module_information_document_byte_for_byte) {
+INSTANTIATE_TEST_SUITE_P(libraries, export_state_test, ::testing::Values(REDFISH_MODULE_PATH, TEST_MODULE_PATH),
+                         library_name);
+
+TEST(redfish_module, sends_the_module_information_document_byte_for_byte) {
     module_library library(REDFISH_MODULE_PATH);
     message_recorder recorder;
     ASSERT_EQ(library.initialize_module(5, recorder.callback()), 0);
@@ -220,7 +228,7 @@ TEST(redfish_module_test, sends_the_module_information_document_byte_for_byte) {
 
 // A server that has no Redfish service: every kind answers through the exports with its error
 // result, and the sensors keep their clients until the library is unloaded.
-TEST(redfish_module_test, registered_kinds_answer_through_the_exports_and_unload_cleanly) {
+TEST(redfish_module, registered_kinds_answer_through_the_exports_and_unload_cleanly) {
     test_peers::local_http_server server;
     server.start();
     const auto towards_server = [&](const std::string& kind) {

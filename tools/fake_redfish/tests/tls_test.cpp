@@ -23,7 +23,7 @@ bool make_certificate(const fs::path& certificate, const fs::path& key) {
     return std::system(command.c_str()) == 0;
 }
 
-class tls_fixture : public ::testing::Test {
+class tls_test : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!make_certificate(certificate(), key())) {
@@ -53,7 +53,7 @@ protected:
     temporary_folder folder_;
 };
 
-TEST_F(tls_fixture, serves_over_a_verified_connection) {
+TEST_F(tls_test, serves_over_a_verified_connection) {
     fake_redfish_server server(tls_options());
     EXPECT_EQ(server.base_url(), "https://127.0.0.1:" + std::to_string(server.port()));
     const auto client = trusting_client(server);
@@ -69,7 +69,7 @@ TEST_F(tls_fixture, serves_over_a_verified_connection) {
     EXPECT_EQ(server.requests().back().query, "x");
 }
 
-TEST_F(tls_fixture, refuses_what_is_not_tls_and_is_not_trusted_blindly) {
+TEST_F(tls_test, refuses_what_is_not_tls_and_is_not_trusted_blindly) {
     fake_redfish_server server(tls_options());
 
     httplib::Client plain("127.0.0.1", server.port());
@@ -88,7 +88,7 @@ TEST_F(tls_fixture, refuses_what_is_not_tls_and_is_not_trusted_blindly) {
     EXPECT_EQ(client->Get("/redfish")->status, 200);
 }
 
-TEST_F(tls_fixture, faults_apply_over_tls) {
+TEST_F(tls_test, faults_apply_over_tls) {
     fake_redfish_server server(tls_options());
     server.set_fault("/redfish/v1", {.close_connection = true});
     const auto client = trusting_client(server);
@@ -99,7 +99,7 @@ TEST_F(tls_fixture, faults_apply_over_tls) {
     EXPECT_EQ(anonymous.Get("/redfish")->status, 401);
 }
 
-TEST_F(tls_fixture, refuses_unusable_files) {
+TEST_F(tls_test, refuses_unusable_files) {
     const auto other_certificate = folder_.path() / "other-cert.pem";
     const auto other_key = folder_.path() / "other-key.pem";
     ASSERT_TRUE(make_certificate(other_certificate, other_key));

@@ -40,9 +40,9 @@ TEST(request_target, splits_and_normalises) {
 }
 
 // A short-form tree inside a folder that also holds a secret beside it, with links in and out.
-class escape_fixture : public ::testing::Test {
+class tree_escape_test : public ::testing::Test {
 protected:
-    escape_fixture() {
+    tree_escape_test() {
         write_file(outside() / "secret.json", R"({"secret": "do not serve"})");
         write_file(outside() / "secret" / "index.json", R"({"secret": "do not serve"})");
         write_file(tree() / "index.json", R"({"Name": "root"})");
@@ -92,7 +92,7 @@ const std::vector<resolve_case> escape_cases{
     {"/redfish/v1/Alias", "Systems/1/index.json"},  // a link that stays inside
 };
 
-TEST_F(escape_fixture, resolver_keeps_to_the_tree) {
+TEST_F(tree_escape_test, resolver_keeps_to_the_tree) {
     const tree_resolver resolver(tree(), tree_form::automatic);
     EXPECT_EQ(resolver.form(), tree_form::short_form);
     for (const auto& c : escape_cases) {
@@ -106,7 +106,7 @@ TEST_F(escape_fixture, resolver_keeps_to_the_tree) {
     }
 }
 
-TEST_F(escape_fixture, server_never_serves_outside_the_tree) {
+TEST_F(tree_escape_test, server_never_serves_outside_the_tree) {
     fake_redfish_server server(options_for(tree()));
     for (const auto& c : escape_cases) {
         SCOPED_TRACE(c.path);
