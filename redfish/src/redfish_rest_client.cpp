@@ -1,6 +1,5 @@
 #include <redfish/redfish_rest_client.hpp>
 
-#include "exceptions.hpp"
 #include "resource_fields.hpp"
 
 #include <limits>
@@ -17,6 +16,7 @@
 #include <libresthelper/rest_request.hpp>
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
+#include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -1,6 +1,6 @@
 #include "required_resource.hpp"
 
-#include "exceptions.hpp"
+#include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -1,4 +1,4 @@
-#include "../src/exceptions.hpp"
+#include <redfish/exceptions.hpp>
 
 #include <functional>
 #include <string>

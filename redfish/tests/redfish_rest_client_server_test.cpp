@@ -21,10 +21,10 @@
 #include <libresthelper/exceptions.hpp>
 #include <libresthelper/rest_interface.hpp>
 #include <libzorihelper/service_container.hpp>
+#include <redfish/exceptions.hpp>
 #include <redfish/settings/aggregates.hpp>
 #include <test_peers/test_certificate.hpp>
 
-#include "../src/exceptions.hpp"
 #include "support/map_settings.hpp"
 #include "support/raises.hpp"
 #include "support/recording_log.hpp"

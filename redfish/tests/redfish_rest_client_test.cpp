@@ -9,8 +9,8 @@
 #include <libjsonparser/exceptions.hpp>
 #include <libparser/exceptions.hpp>
 #include <libresthelper/exceptions.hpp>
+#include <redfish/exceptions.hpp>
 
-#include "../src/exceptions.hpp"
 #include "support/fake_transport.hpp"
 #include "support/raises.hpp"
 #include "support/recording_log.hpp"

@@ -1,7 +1,6 @@
 #include <redfish/power_supply_metascan.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../resource_fields.hpp"
 
 #include <memory>
@@ -10,6 +9,7 @@
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
+#include <redfish/exceptions.hpp>
 #include <redfish/redfish_rest_client.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 

@@ -1,7 +1,6 @@
 #include <redfish/power_supply_sensor.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../health_status.hpp"
 #include "../lookups/lookup_health.hpp"
 
@@ -15,6 +14,7 @@
 #include <libparser/exceptions.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

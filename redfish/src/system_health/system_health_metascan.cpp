@@ -1,7 +1,6 @@
 #include <redfish/system_health_metascan.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../required_resource.hpp"
 #include "../resource_fields.hpp"
 
@@ -11,6 +10,7 @@
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
+#include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/redfish_rest_client.hpp>
 #include <redfish/settings/metascan_sections.hpp>

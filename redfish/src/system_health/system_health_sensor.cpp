@@ -1,7 +1,6 @@
 #include <redfish/system_health_sensor.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../health_status.hpp"
 #include "../lookups/lookup_health.hpp"
 #include "../required_resource.hpp"
@@ -18,6 +17,7 @@
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/exceptions.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {

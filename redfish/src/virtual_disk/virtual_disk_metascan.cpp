@@ -1,7 +1,6 @@
 #include <redfish/virtual_disk_metascan.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../required_resource.hpp"
 #include "../resource_fields.hpp"
 
@@ -15,6 +14,7 @@
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/exceptions.hpp>
+#include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 

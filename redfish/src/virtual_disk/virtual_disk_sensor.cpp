@@ -1,7 +1,6 @@
 #include <redfish/virtual_disk_sensor.hpp>
 
 #include "../connection_client.hpp"
-#include "../exceptions.hpp"
 #include "../health_status.hpp"
 #include "../lookups/lookup_health.hpp"
 #include "../required_resource.hpp"
@@ -20,6 +19,7 @@
 #include <libstringutils/string_utils.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
+#include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -1,10 +1,10 @@
 #include <fake_redfish/fake_redfish_server.hpp>
 
+#include <fake_redfish/exceptions.hpp>
 #include <fake_redfish/request_target.hpp>
 #include <fake_redfish/tree_resolver.hpp>
 
 #include "connection_stream.hpp"
-#include "exceptions.hpp"
 #include "file_descriptor.hpp"
 #include "tls_context.hpp"
 

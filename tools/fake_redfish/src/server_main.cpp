@@ -1,7 +1,6 @@
 // fake_redfish_server: serves a Redfish tree folder on 127.0.0.1 until SIGTERM or SIGINT.
 
-#include "exceptions.hpp"
-
+#include <fake_redfish/exceptions.hpp>
 #include <fake_redfish/fake_redfish_server.hpp>
 
 #include <signal.h>

@@ -1,6 +1,6 @@
 #include "tls_context.hpp"
 
-#include "exceptions.hpp"
+#include <fake_redfish/exceptions.hpp>
 
 #include <openssl/err.h>
 

@@ -1,6 +1,6 @@
 #include <fake_redfish/tree_resolver.hpp>
 
-#include "exceptions.hpp"
+#include <fake_redfish/exceptions.hpp>
 
 #include <algorithm>
 #include <string>

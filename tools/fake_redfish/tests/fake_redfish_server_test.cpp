@@ -1,6 +1,6 @@
-#include "../src/exceptions.hpp"
 #include "test_support.hpp"
 
+#include <fake_redfish/exceptions.hpp>
 #include <fake_redfish/fake_redfish_server.hpp>
 
 #include <gtest/gtest.h>
