@@ -1,4 +1,5 @@
 # module_test(NAME SOURCES src... LIBS lib...): one GoogleTest executable, its cases registered with CTest.
+# Suites and cases are named in lower snake_case (docs/architecture.md, Conventions).
 if(MODULE_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)

@@ -35,7 +35,7 @@ port=$(awk '/^port /{print $2; exit}' "$work/server.out")
 echo "Fake Redfish server on 127.0.0.1:$port serving testing/trees/small"
 
 host_cli="$build/platform/host_cli/module_host"
-module="$build/framework/road/libredfish_module.so"
+module="$build/module/libredfish_module.so"
 export REDFISH_PASSWORD="$password"
 common=(--host 127.0.0.1 --protocol http --port "$port" --user "$user")
 run() {

@@ -1,3 +1,3 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
-TEST(Skeleton, NoProxyEnvironment) { EXPECT_EQ(std::getenv("http_proxy"), nullptr); }
+TEST(skeleton, no_proxy_environment) { EXPECT_EQ(std::getenv("http_proxy"), nullptr); }

@@ -14,7 +14,7 @@ namespace {
 
 using namespace tarvolin::monitoring_modules::catalog_data;
 
-class CatalogData : public ::testing::Test {
+class catalog_data_test : public ::testing::Test {
 protected:
     std::vector<catalog_entry> read(const std::string& content) {
         std::ofstream(path, std::ios::binary) << content;
@@ -27,7 +27,7 @@ protected:
                                   "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".tsv");
 };
 
-TEST_F(CatalogData, ReadsEntriesAndSkipsCommentsAndBlankLines) {
+TEST_F(catalog_data_test, reads_entries_and_skips_comments_and_blank_lines) {
     const auto entries = read(
         "# comment\n"
         "\n"
@@ -43,7 +43,7 @@ TEST_F(CatalogData, ReadsEntriesAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(object_name(entries[1].key), "c_neg1");
 }
 
-TEST_F(CatalogData, RefusesMalformedLines) {
+TEST_F(catalog_data_test, refuses_malformed_lines) {
     for (const std::string line : {"-\ta.b\t1", "-\ta.b\tx\ttext", "-\ta.b\t1\ttext\textra", "-\t\t0\ttext",
                                    "-\ta.b\t-1\ttext"}) {
         SCOPED_TRACE(line);
@@ -51,7 +51,7 @@ TEST_F(CatalogData, RefusesMalformedLines) {
     }
 }
 
-TEST(CatalogDataFile, HoldsEveryKeyOnce) {
+TEST(catalog_data_file, holds_every_key_once) {
     const auto entries = read_catalog(MODULE_SOURCE_DIR "/catalog/data/catalog.tsv");
     EXPECT_EQ(entries.size(), 237u);
     std::vector<std::string> keys;

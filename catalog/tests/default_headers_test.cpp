@@ -10,7 +10,7 @@ namespace {
 
 using namespace tarvolin::monitoring_modules::libresthelper;
 
-TEST(DefaultHeaders, HoldTheExactNamesAndValues) {
+TEST(default_headers, hold_the_exact_names_and_values) {
     struct header_case {
         std::string name;
         const std::pair<std::string, std::string>& actual;

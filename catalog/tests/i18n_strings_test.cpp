@@ -34,7 +34,7 @@ std::string placeholder(unsigned index) {
     return "%" + std::to_string(index) + ":s";
 }
 
-TEST(Catalog, NamespacesHoldTheStatedNumberOfEntries) {
+TEST(catalog, namespaces_hold_the_stated_number_of_entries) {
     const std::map<std::string, std::size_t> expected{{"libzorihelper", 33}, {"libi18n", 1},       {"libparser", 2},
                                                       {"libresthelper", 20}, {"libjsonparser", 6}, {"redfish", 237}};
     std::map<std::string, std::size_t> actual;
@@ -45,7 +45,7 @@ TEST(Catalog, NamespacesHoldTheStatedNumberOfEntries) {
     EXPECT_EQ(entries.size(), 299u);
 }
 
-TEST(Catalog, PlaceholderCountsMatchTheStatedDistribution) {
+TEST(catalog, placeholder_counts_match_the_stated_distribution) {
     std::map<unsigned, int> keys;
     std::map<unsigned, int> objects;
     for (const auto& entry : entries) {
@@ -58,7 +58,7 @@ TEST(Catalog, PlaceholderCountsMatchTheStatedDistribution) {
     EXPECT_EQ(objects, (std::map<unsigned, int>{{0, 182}, {1, 78}, {2, 34}, {3, 5}}));
 }
 
-TEST(Catalog, EveryTextUsesEachPlaceholderOnceInOrderAndNoOtherPercent) {
+TEST(catalog, every_text_uses_each_placeholder_once_in_order_and_no_other_percent) {
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.ns + "::" + entry.object_name);
         const std::string& text = *entry.english_text;
@@ -74,7 +74,7 @@ TEST(Catalog, EveryTextUsesEachPlaceholderOnceInOrderAndNoOtherPercent) {
     }
 }
 
-TEST(Catalog, ObjectNamesFollowTheKeysAndAreUnique) {
+TEST(catalog, object_names_follow_the_keys_and_are_unique) {
     std::map<std::string, std::set<std::string>> names;
     std::set<std::string> other_characters;
     for (const auto& entry : entries) {
@@ -96,7 +96,7 @@ TEST(Catalog, ObjectNamesFollowTheKeysAndAreUnique) {
     EXPECT_EQ(redfish::i18n_strings::lookup_lookup_powerstate_neg1.key, "lookup.lookup_powerstate.-1");
 }
 
-TEST(Catalog, KeysFallIntoTheStatedFamilies) {
+TEST(catalog, keys_fall_into_the_stated_families) {
     const std::vector<std::string> libraries{"libzorihelper", "libresthelper", "libjsonparser", "libparser", "libi18n"};
     const std::vector<std::string> groups{"connection_group",           "credentials_group",
                                           "httpproxygroup",             "power_supply_metascan_group",
@@ -138,7 +138,7 @@ TEST(Catalog, KeysFallIntoTheStatedFamilies) {
     EXPECT_EQ(counts, expected);
 }
 
-TEST(Catalog, LibraryEntriesRepeatInRedfishWithTheSameKeyTextAndCount) {
+TEST(catalog, library_entries_repeat_in_redfish_with_the_same_key_text_and_count) {
     std::map<std::string, const entry_ref*> redfish_entries;
     for (const auto* entry : entries_of("redfish")) {
         redfish_entries[entry->object_name] = entry;
@@ -158,7 +158,7 @@ TEST(Catalog, LibraryEntriesRepeatInRedfishWithTheSameKeyTextAndCount) {
     }
 }
 
-TEST(Catalog, LibraryNamespacesKeepTheirOrder) {
+TEST(catalog, library_namespaces_keep_their_order) {
     auto object_names = [](const std::string& ns) {
         std::vector<std::string> names;
         for (const auto* entry : entries_of(ns)) {
@@ -185,7 +185,7 @@ TEST(Catalog, LibraryNamespacesKeepTheirOrder) {
     EXPECT_EQ(module.back(), "lookup_lookup_powerstate_3");
 }
 
-TEST(Catalog, EveryEntryMakesItsMessage) {
+TEST(catalog, every_entry_makes_its_message) {
     const std::vector<std::string> arguments{"x#0", "y,1", "z]2"};
     const std::vector<std::string> escaped{"x\\#0", "y\\,1", "z\\]2"};
     for (const auto& entry : entries) {
@@ -203,7 +203,7 @@ TEST(Catalog, EveryEntryMakesItsMessage) {
     }
 }
 
-TEST(Catalog, SpecialTextsAreStoredByteForByte) {
+TEST(catalog, special_texts_are_stored_byte_for_byte) {
     const std::string ghost = "\xF0\x9F\x91\xBB";
     struct text_case {
         const std::string& actual;
@@ -242,7 +242,7 @@ TEST(Catalog, SpecialTextsAreStoredByteForByte) {
     EXPECT_TRUE(proxy.starts_with(ghost) && proxy.ends_with(ghost));
 }
 
-TEST(Catalog, InvalidContentTypeStandsWithTheRestClientNotTheJsonParser) {
+TEST(catalog, invalid_content_type_stands_with_the_rest_client_not_the_json_parser) {
     for (const auto& entry : entries) {
         if (*entry.key == "libjsonparser.error.invalid_content_type") {
             EXPECT_TRUE(entry.ns == "libresthelper" || entry.ns == "redfish") << entry.ns;
@@ -250,7 +250,7 @@ TEST(Catalog, InvalidContentTypeStandsWithTheRestClientNotTheJsonParser) {
     }
 }
 
-TEST(Catalog, EntriesWorkDuringStaticInitialisation) {
+TEST(catalog, entries_work_during_static_initialisation) {
     EXPECT_EQ(early_message.english_text, "No 'Chassis' service found in /redfish/v1.");
     EXPECT_EQ(early_message.transport_form, "#:error.service_not_found_in[Chassis,/redfish/v1]");
 }

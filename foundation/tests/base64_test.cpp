@@ -14,7 +14,7 @@ struct codec_case {
     std::string name, bytes, text;
 };
 
-TEST(Base64, EncodesTheStandardVectors) {
+TEST(base64, encodes_the_standard_vectors) {
     const std::vector<codec_case> cases{
         {"empty", "", ""},
         {"f", "f", "Zg=="},
@@ -36,7 +36,7 @@ TEST(Base64, EncodesTheStandardVectors) {
     }
 }
 
-TEST(Base64, DecodesLeniently) {
+TEST(base64, decodes_leniently) {
     const std::vector<codec_case> cases{
         {"empty", "", ""},
         {"full group", "foo", "Zm9v"},
@@ -59,7 +59,7 @@ TEST(Base64, DecodesLeniently) {
     }
 }
 
-TEST(Base64, RefusesTextThatIsNotBase64) {
+TEST(base64, refuses_text_that_is_not_base64) {
     const std::vector<std::string> cases{
         "Zm9vY",         // lone last character
         "Zm9v\n",        // line feed
@@ -86,7 +86,7 @@ TEST(Base64, RefusesTextThatIsNotBase64) {
     }
 }
 
-TEST(Base64, RoundTripsEveryByteValue) {
+TEST(base64, round_trips_every_byte_value) {
     std::string bytes;
     for (int i = 0; i < 256; ++i) {
         bytes += static_cast<char>(i);

@@ -13,7 +13,7 @@ struct plain_error final : libexception::_exception<libexception::exception> {
     using libexception::_exception<libexception::exception>::_exception;
 };
 
-TEST(Exception, WhatIsTheMessageByteForByte) {
+TEST(exception, what_is_the_message_byte_for_byte) {
     for (const std::string& text : {std::string(), std::string("x"), std::string("Tab\tand \xC3\xA4 and 100%"),
                                    std::string(5000, 'q')}) {
         SCOPED_TRACE(text.substr(0, 20));
@@ -22,14 +22,14 @@ TEST(Exception, WhatIsTheMessageByteForByte) {
     }
 }
 
-TEST(Exception, CopyKeepsTheMessage) {
+TEST(exception, copy_keeps_the_message) {
     const plain_error original("copied text that does not fit a small buffer");
     const plain_error copy = original;
     EXPECT_STREQ(copy.what(), original.what());
     EXPECT_NE(copy.what(), original.what());
 }
 
-TEST(Exception, StringutilsExceptionsAreCaughtThroughTheirBases) {
+TEST(exception, stringutils_exceptions_are_caught_through_their_bases) {
     auto caught_as_base = [](auto&& thrower) {
         try {
             thrower();

@@ -26,7 +26,7 @@ struct header_not_found final : libi18n::_i18n_exception<library_exception> {
         : libi18n::_i18n_exception<library_exception>(header_entry(name)) {}
 };
 
-TEST(ZoritextEscape, EscapesExactlyTheSixSpecialCharacters) {
+TEST(zoritext_escape, escapes_exactly_the_six_special_characters) {
     struct escape_case {
         std::string name, input, expected;
     };
@@ -46,7 +46,7 @@ TEST(ZoritextEscape, EscapesExactlyTheSixSpecialCharacters) {
     }
 }
 
-TEST(I18nString, BuildsTransportFormAndEnglishText) {
+TEST(i18n_string, builds_transport_form_and_english_text) {
     struct message_case {
         std::string name;
         libi18n::i18n_msg actual;
@@ -76,7 +76,7 @@ TEST(I18nString, BuildsTransportFormAndEnglishText) {
     }
 }
 
-TEST(I18nString, MalformedEntryRaisesBeforeAnyMessage) {
+TEST(i18n_string, malformed_entry_raises_before_any_message) {
     const libi18n::i18n_string<1> too_high{"test.too_high", "%1:s"};
     const libi18n::i18n_string<0> lone_percent{"test.lone", "50%"};
     EXPECT_THROW(too_high("a"), libstringutils::placeholder_index_not_in_arguments);
@@ -84,13 +84,13 @@ TEST(I18nString, MalformedEntryRaisesBeforeAnyMessage) {
 }
 
 // A null C string used to be read as a string: undefined behaviour.
-TEST(I18nString, NullCStringIsRefused) {
+TEST(i18n_string, null_c_string_is_refused) {
     const char* null_text = nullptr;
     EXPECT_THROW(header_entry(null_text), std::invalid_argument);
     EXPECT_THROW(libi18n::i18n_msg::create_untranslated(null_text), std::invalid_argument);
 }
 
-TEST(I18nMsg, UntranslatedTextStaysAsIs) {
+TEST(i18n_msg, untranslated_text_stays_as_is) {
     for (const std::string text : {"OK", "a#b,c[d]", ""}) {
         SCOPED_TRACE(text);
         const auto from_c_string = libi18n::i18n_msg::create_untranslated(text.c_str());
@@ -103,7 +103,7 @@ TEST(I18nMsg, UntranslatedTextStaysAsIs) {
     }
 }
 
-TEST(I18nMsg, CopyIsIndependentOfItsSource) {
+TEST(i18n_msg, copy_is_independent_of_its_source) {
     auto source = std::make_unique<libi18n::i18n_msg>(header_entry("X-Long-Header-Name-Beyond-Small-Buffers"));
     const libi18n::i18n_msg copy = *source;
     source.reset();
@@ -111,7 +111,7 @@ TEST(I18nMsg, CopyIsIndependentOfItsSource) {
     EXPECT_EQ(copy.transport_form, "#:libresthelper.error.header_not_found[X-Long-Header-Name-Beyond-Small-Buffers]");
 }
 
-TEST(I18nException, CarriesEnglishTextAndMessage) {
+TEST(i18n_exception, carries_english_text_and_message) {
     try {
         throw header_not_found("Content-Type");
     } catch (const libi18n::i18n_exception& e) {
@@ -127,7 +127,7 @@ TEST(I18nException, CarriesEnglishTextAndMessage) {
     }
 }
 
-TEST(I18nException, CopySurvivesTheOriginal) {
+TEST(i18n_exception, copy_survives_the_original) {
     auto original = std::make_unique<header_not_found>("Accept");
     const header_not_found copy = *original;
     original.reset();

@@ -8,7 +8,7 @@ namespace {
 
 using namespace tarvolin::monitoring_modules;
 
-TEST(NullLogger, IsOneSharedInstance) {
+TEST(null_logger, is_one_shared_instance) {
     const auto first = liblog::null_logger::get_singleton();
     const long held = first.use_count();
     const auto second = liblog::null_logger::get_singleton();
@@ -16,7 +16,7 @@ TEST(NullLogger, IsOneSharedInstance) {
     EXPECT_EQ(first.use_count(), held + 1);
 }
 
-TEST(NullLogger, OutlivesEveryCopy) {
+TEST(null_logger, outlives_every_copy) {
     const liblog::log_interface* address = nullptr;
     {
         const auto logger = liblog::null_logger::get_singleton();
@@ -25,7 +25,7 @@ TEST(NullLogger, OutlivesEveryCopy) {
     EXPECT_EQ(liblog::null_logger::get_singleton().get(), address);
 }
 
-TEST(NullLogger, DiscardsAnything) {
+TEST(null_logger, discards_anything) {
     const auto logger = liblog::null_logger::get_singleton();
     for (const auto level : {liblog::severity::debug, liblog::severity::informational, liblog::severity::error,
                              liblog::severity::emergency}) {
@@ -34,7 +34,7 @@ TEST(NullLogger, DiscardsAnything) {
     }
 }
 
-TEST(Severity, KeepsTheNumbersTheLoggersReceive) {
+TEST(severity, keeps_the_numbers_the_loggers_receive) {
     EXPECT_EQ(static_cast<int>(liblog::severity::debug), 7);
     EXPECT_EQ(static_cast<int>(liblog::severity::informational), 6);
     EXPECT_EQ(static_cast<int>(liblog::severity::error), 3);

@@ -28,7 +28,7 @@ struct format_case {
     std::string expected;
 };
 
-TEST(StringFormat, FillsPlaceholdersAndPercentSigns) {
+TEST(string_format, fills_placeholders_and_percent_signs) {
     const std::vector<format_case> cases{
         {"empty format", "", {}, ""},
         {"no percent, no arguments", "plain text", {}, "plain text"},
@@ -53,7 +53,7 @@ TEST(StringFormat, FillsPlaceholdersAndPercentSigns) {
     }
 }
 
-TEST(StringFormat, MalformedPercentRaisesFormatStringError) {
+TEST(string_format, malformed_percent_raises_format_string_error) {
     const std::vector<format_case> cases{
         {"wrong suffix", "%0:d", {"a"}, ""},
         {"no digits", "%:s", {"a"}, ""},
@@ -77,7 +77,7 @@ TEST(StringFormat, MalformedPercentRaisesFormatStringError) {
     }
 }
 
-TEST(StringFormat, IndexWithoutArgumentNamesTheDigitsAsWritten) {
+TEST(string_format, index_without_argument_names_the_digits_as_written) {
     const std::vector<format_case> cases{
         {"one past two arguments", "%2:s", {"a", "b"}, "Index 2 is too high for argument list."},
         {"leading zeros kept", "%007:s", {"a"}, "Index 007 is too high for argument list."},
@@ -96,20 +96,20 @@ TEST(StringFormat, IndexWithoutArgumentNamesTheDigitsAsWritten) {
     }
 }
 
-TEST(StringFormat, FirstFaultFromTheLeftDecides) {
+TEST(string_format, first_fault_from_the_left_decides) {
     EXPECT_THROW(libstringutils::string_format("% %5:s"), libstringutils::format_string_error);
 }
 
-TEST(StringFormat, NoArgumentsStillTurnsDoublePercentIntoOne) {
+TEST(string_format, no_arguments_still_turns_double_percent_into_one) {
     EXPECT_EQ(libstringutils::string_format("100%%"), "100%");
     EXPECT_THROW(libstringutils::string_format("%1:s"), libstringutils::placeholder_index_not_in_arguments);
 }
 
-TEST(StringFormat, IndexBeyondLongRaisesOutOfRange) {
+TEST(string_format, index_beyond_long_raises_out_of_range) {
     EXPECT_THROW(libstringutils::string_format("%99999999999999999999999:s", "a"), std::out_of_range);
 }
 
-TEST(StringFormat, AcceptsStringsCStringsAndCharacterArrays) {
+TEST(string_format, accepts_strings_c_strings_and_character_arrays) {
     const std::string text = "s";
     const char* c_text = "c";
     const char array[] = {'a', 'r', '\0', 'x', '\0'};
@@ -117,14 +117,14 @@ TEST(StringFormat, AcceptsStringsCStringsAndCharacterArrays) {
 }
 
 // A null C string used to be read as a string: undefined behaviour.
-TEST(StringFormat, NullCStringIsRefused) {
+TEST(string_format, null_c_string_is_refused) {
     const char* null_text = nullptr;
     EXPECT_THROW(libstringutils::string_format("%0:s", null_text), std::invalid_argument);
     EXPECT_THROW(libstringutils::string_format("no placeholder", "a", null_text), std::invalid_argument);
 }
 
 // The scanner must not recurse per character (std::regex does) nor be quadratic.
-TEST(StringFormat, HandlesLongTexts) {
+TEST(string_format, handles_long_texts) {
     std::string format;
     std::string expected;
     for (int i = 0; i < 200000; ++i) {
@@ -136,7 +136,7 @@ TEST(StringFormat, HandlesLongTexts) {
     EXPECT_EQ(libstringutils::string_format(format, "X"), expected);
 }
 
-TEST(StringFormat, ExceptionsBelongToThePlainFamilyOnly) {
+TEST(string_format, exceptions_belong_to_the_plain_family_only) {
     try {
         libstringutils::string_format("%");
         FAIL() << "no exception";

@@ -12,7 +12,7 @@ using namespace tarvolin::monitoring_modules;
 
 constexpr unsigned no_limit = std::numeric_limits<unsigned>::max();
 
-TEST(SplitString, CutsAtDelimiters) {
+TEST(split_string, cuts_at_delimiters) {
     struct split_case {
         std::string name, text;
         std::vector<char> delimiters;
@@ -43,7 +43,7 @@ TEST(SplitString, CutsAtDelimiters) {
     }
 }
 
-TEST(JoinString, PutsTheSeparatorBetweenNeighbours) {
+TEST(join_string, puts_the_separator_between_neighbours) {
     struct join_case {
         std::string name;
         std::vector<std::string> elements;
@@ -63,7 +63,7 @@ TEST(JoinString, PutsTheSeparatorBetweenNeighbours) {
     }
 }
 
-TEST(IsOneOf, ComparesExactly) {
+TEST(is_one_of, compares_exactly) {
     const std::string enabled = "Enabled";
     EXPECT_TRUE(libstringutils::is_one_of(enabled, "Disabled", "Enabled", "StandbyOffline"));
     EXPECT_TRUE(libstringutils::is_one_of(enabled, "Enabled"));
@@ -72,7 +72,7 @@ TEST(IsOneOf, ComparesExactly) {
     EXPECT_TRUE(libstringutils::is_one_of(std::string(), "Disabled", ""));
 }
 
-TEST(IsOneOf, StopsAtTheFirstMatch) {
+TEST(is_one_of, stops_at_the_first_match) {
     struct counting {
         int* comparisons;
         std::string text;

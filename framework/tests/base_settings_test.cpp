@@ -41,7 +41,7 @@ private:
     }
 };
 
-TEST(BaseSettings, ReadsEverySettingInItsOrder) {
+TEST(base_settings, reads_every_setting_in_its_order) {
     recording_wrapper wrapper;
     const base_settings read(wrapper);
 
@@ -55,7 +55,7 @@ TEST(BaseSettings, ReadsEverySettingInItsOrder) {
     EXPECT_EQ(read.ipversion, settings::ip_version::ipv4);
 }
 
-TEST(BaseSettings, IntervalDefaultsTo60OnlyWhenAbsent) {
+TEST(base_settings, interval_defaults_to_60_only_when_absent) {
     recording_wrapper wrapper;
     wrapper.values.erase("interval");
     EXPECT_EQ(base_settings(wrapper).interval, 60);
@@ -75,7 +75,7 @@ struct selection_case {
     std::optional<int> expected;  // nothing: refused
 };
 
-TEST(BaseSettings, SelectionsAcceptTheirExactTextsOnly) {
+TEST(base_settings, selections_accept_their_exact_texts_only) {
     const std::vector<selection_case> cases{
         {"logging", "enabled", 1},    {"logging", "disabled", 0},   {"logging", "Enabled", std::nullopt},
         {"logging", " enabled", std::nullopt}, {"logging", "enabled ", std::nullopt}, {"logging", "", std::nullopt},
@@ -104,7 +104,7 @@ TEST(BaseSettings, SelectionsAcceptTheirExactTextsOnly) {
     }
 }
 
-TEST(BaseSettings, ReportsTheFirstBadSettingInReadingOrder) {
+TEST(base_settings, reports_the_first_bad_setting_in_reading_order) {
     recording_wrapper wrapper;
     wrapper.values["logging"] = "yes";
     wrapper.values.erase("timeout");
@@ -117,7 +117,7 @@ TEST(BaseSettings, ReportsTheFirstBadSettingInReadingOrder) {
     }
 }
 
-TEST(BaseSettings, TimeoutIsRequiredAndNotNegative) {
+TEST(base_settings, timeout_is_required_and_not_negative) {
     recording_wrapper wrapper;
     wrapper.values.erase("timeout");
     try {
@@ -133,14 +133,14 @@ TEST(BaseSettings, TimeoutIsRequiredAndNotNegative) {
     EXPECT_EQ(base_settings(wrapper).timeout, 0);
 }
 
-TEST(BaseSettings, TheCloudKeyIsASecretNotAPlainSetting) {
+TEST(base_settings, the_cloud_key_is_a_secret_not_a_plain_setting) {
     recording_wrapper wrapper;
     wrapper.values["tarvolincloudapikey"] = wrapper.secrets["tarvolincloudapikey"];
     wrapper.secrets.clear();
     EXPECT_THROW(base_settings{wrapper}, exceptions::setting_not_available);
 }
 
-TEST(BaseSettings, ReadFromAHostSettingsBlock) {
+TEST(base_settings, read_from_a_host_settings_block) {
     const std::string block = R"({"kind": "power_supply_sensor",
         "settings": {"host": "127.0.0.1", "logging": "disabled", "timeout": "5", "ipversion": "1"},
         "secrets": {"tarvolincloudapikey": ""}})";

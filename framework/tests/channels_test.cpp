@@ -22,7 +22,7 @@ dynamic_channel_options make_definition(channel_list channel, const std::string&
     return dynamic_channel_options(channel, "channel." + name, value_mode::integer);
 }
 
-TEST(ChannelDefinition, StartsWithItsDefaults) {
+TEST(channel_definition, starts_with_its_defaults) {
     const auto record = make_definition(channel_list::output_load, "output_load");
 
     EXPECT_EQ(record.id, 5);
@@ -38,7 +38,7 @@ TEST(ChannelDefinition, StartsWithItsDefaults) {
     EXPECT_EQ(record.double_option, 1.0);
 }
 
-TEST(ChannelDefinition, SettersKeepTheUnitKindConsistentAndTheLastOneWins) {
+TEST(channel_definition, setters_keep_the_unit_kind_consistent_and_the_last_one_wins) {
     auto watts = make_definition(channel_list::efficiency, "efficiency");
     watts.set_custom_unit("W");
     EXPECT_EQ(watts.unit, 8);
@@ -69,7 +69,7 @@ TEST(ChannelDefinition, SettersKeepTheUnitKindConsistentAndTheLastOneWins) {
 }
 
 // A sensor's channel map with the host knowing channel 0, and the announcements it sends.
-class ChannelRegistration : public ::testing::Test {
+class channel_registration_test : public ::testing::Test {
 protected:
     std::shared_ptr<settings::channel_map> map =
         std::make_shared<settings::channel_map>(std::unordered_map<int, std::string>{{0, "Status"}});
@@ -79,7 +79,7 @@ protected:
     };
 };
 
-TEST_F(ChannelRegistration, AnnouncesANewChannelOnceWithEveryField) {
+TEST_F(channel_registration_test, announces_a_new_channel_once_with_every_field) {
     auto definition = make_definition(channel_list::output_load, "output_load");
     definition.unit = 5;
     definition.set_limit_2(90.0);
@@ -102,14 +102,14 @@ TEST_F(ChannelRegistration, AnnouncesANewChannelOnceWithEveryField) {
     EXPECT_TRUE(map->is_definition_registered(5));
 }
 
-TEST_F(ChannelRegistration, RegistersAChannelTheHostKnowsWithoutAnnouncingIt) {
+TEST_F(channel_registration_test, registers_a_channel_the_host_knows_without_announcing_it) {
     channels::add_channel(map, 17, make_definition(channel_list::status, "status"), send);
 
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(map->is_definition_registered(0));
 }
 
-TEST_F(ChannelRegistration, KeepsTheFirstDefinitionOfAnId) {
+TEST_F(channel_registration_test, keeps_the_first_definition_of_an_id) {
     auto first = make_definition(channel_list::efficiency, "efficiency");
     first.unit = 5;
     auto second = first;
@@ -122,7 +122,7 @@ TEST_F(ChannelRegistration, KeepsTheFirstDefinitionOfAnId) {
     EXPECT_EQ(map->definitions.at(1).unit, 5);
 }
 
-TEST_F(ChannelRegistration, AFailedAnnouncementLeavesTheChannelRegistered) {
+TEST_F(channel_registration_test, a_failed_announcement_leaves_the_channel_registered) {
     const channels::message_sender failing = [](const messaging::serializable_interface&) {
         throw std::runtime_error("no message service");
     };
@@ -135,7 +135,7 @@ TEST_F(ChannelRegistration, AFailedAnnouncementLeavesTheChannelRegistered) {
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(ChannelRegistration, ChannelExistsForKnownAndRegisteredIdsOnly) {
+TEST_F(channel_registration_test, channel_exists_for_known_and_registered_ids_only) {
     channels::add_channel(map, 17, make_definition(channel_list::efficiency, "efficiency"), send);
     sent.clear();
 
@@ -145,7 +145,7 @@ TEST_F(ChannelRegistration, ChannelExistsForKnownAndRegisteredIdsOnly) {
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(ChannelRegistration, WithoutAChannelMapNothingIsRegisteredOrSent) {
+TEST_F(channel_registration_test, without_a_channel_map_nothing_is_registered_or_sent) {
     const std::shared_ptr<settings::channel_map> none;
     EXPECT_THROW(channels::add_channel(none, 17, make_definition(channel_list::status, "status"), send),
                  utils::exceptions::channel_map_not_initialized);

@@ -1,4 +1,4 @@
-#include <libjsonparser/json_type.hpp>
+#include "json_type.hpp"
 #include <libjsonparser/json_value.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {

@@ -1,10 +1,10 @@
+#include "value_conversions.hpp"
+
 #include <libjsonparser/custom_json_functions.hpp>
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
-#include <libjsonparser/jsonpath.hpp>
 #include <libjsonparser/jsonpath_parser.hpp>
-#include <libjsonparser/value_conversions.hpp>
 #include <libparser/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {

@@ -1,11 +1,11 @@
 #include "csv_reader.hpp"
 #include "dotted_query.hpp"
+#include "json_type.hpp"
+#include "value_conversions.hpp"
 
 #include <libjsonparser/json_document.hpp>
-#include <libjsonparser/json_type.hpp>
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpointer_parser.hpp>
-#include <libjsonparser/value_conversions.hpp>
 #include <libparser/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {

@@ -1,8 +1,9 @@
+#include "value_conversions.hpp"
+
 #include "number_text.hpp"
 
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_value.hpp>
-#include <libjsonparser/value_conversions.hpp>
 #include <libparser/exceptions.hpp>
 
 #include <limits>

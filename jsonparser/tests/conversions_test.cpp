@@ -1,9 +1,9 @@
+#include "../src/json_type.hpp"
+#include "../src/value_conversions.hpp"
 #include "outcome.hpp"
 
 #include <libjsonparser/json_document.hpp>
-#include <libjsonparser/json_type.hpp>
 #include <libjsonparser/json_value.hpp>
-#include <libjsonparser/value_conversions.hpp>
 
 #include <gtest/gtest.h>
 

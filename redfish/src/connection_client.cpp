@@ -1,4 +1,4 @@
-#include <redfish/connection_client.hpp>
+#include "connection_client.hpp"
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -1,4 +1,4 @@
-#include <redfish/health_status.hpp>
+#include "health_status.hpp"
 
 #include <libparser/exceptions.hpp>
 #include <libzorihelper/exceptions.hpp>

@@ -1,5 +1,7 @@
 #include <redfish/redfish_rest_client.hpp>
 
+#include "resource_fields.hpp"
+
 #include <limits>
 #include <utility>
 
@@ -15,7 +17,6 @@
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
 #include <redfish/exceptions.hpp>
-#include <redfish/resource_fields.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

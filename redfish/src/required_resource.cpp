@@ -1,4 +1,4 @@
-#include <redfish/required_resource.hpp>
+#include "required_resource.hpp"
 
 #include <redfish/exceptions.hpp>
 

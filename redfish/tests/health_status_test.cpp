@@ -1,4 +1,4 @@
-#include <redfish/health_status.hpp>
+#include "../src/health_status.hpp"
 
 #include <initializer_list>
 #include <memory>

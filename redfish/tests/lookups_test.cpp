@@ -1,4 +1,4 @@
-#include <redfish/lookups/lookup_health.hpp>
+#include "../src/lookups/lookup_health.hpp"
 #include <redfish/lookups/lookup_powerstate.hpp>
 
 #include <cstdint>

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <redfish/lookups/lookup_health.hpp>
 #include <redfish/lookups/lookup_powerstate.hpp>
 #include <redfish/module_information.hpp>
 #include <redfish/settings/aggregates.hpp>
 
+#include "../src/lookups/lookup_health.hpp"
 #include "support/map_settings.hpp"
 
 namespace {

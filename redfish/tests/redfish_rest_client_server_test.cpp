@@ -71,9 +71,9 @@ std::unique_ptr<rf::redfish_rest_client> connect(
                                           std::make_shared<rf::testing::recording_log>());
 }
 
-class client_against_server : public ::testing::Test {
+class client_against_server_test : public ::testing::Test {
 protected:
-    client_against_server() : server{fr::server_options{.tree = small_tree(), .credentials = CREDENTIALS}} {}
+    client_against_server_test() : server{fr::server_options{.tree = small_tree(), .credentials = CREDENTIALS}} {}
 
     std::unique_ptr<rf::redfish_rest_client> connect() { return ::connect(container, block); }
 
@@ -91,7 +91,7 @@ protected:
     rf::testing::map_settings block = block_for(server);
 };
 
-TEST_F(client_against_server, reads_the_entry_point_first_and_authenticates_every_request) {
+TEST_F(client_against_server_test, reads_the_entry_point_first_and_authenticates_every_request) {
     auto client = connect();
     const auto systems = client->get_systems_service();
     const auto system = client->get_resource_entry(systems->get_array_of_objects("Members").at(0)->get_value_string(
@@ -128,7 +128,7 @@ TEST_F(client_against_server, reads_the_entry_point_first_and_authenticates_ever
     EXPECT_EQ(distinct.count("/redfish/v1/Chassis/1/Power"), 1U);
 }
 
-TEST_F(client_against_server, query_and_fragment_never_reach_the_server) {
+TEST_F(client_against_server_test, query_and_fragment_never_reach_the_server) {
     auto client = connect();
     server.clear_log();
     const auto supply = client->get_resource_entry(std::string{"/redfish/v1/Chassis/1/Power?$expand=.#/PowerSupplies/1"});
@@ -139,7 +139,7 @@ TEST_F(client_against_server, query_and_fragment_never_reach_the_server) {
     EXPECT_EQ(requests[0].target, "/redfish/v1/Chassis/1/Power");
 }
 
-TEST_F(client_against_server, refused_answers_raise_the_errors_of_their_kind) {
+TEST_F(client_against_server_test, refused_answers_raise_the_errors_of_their_kind) {
     struct fault_case {
         std::string name;
         fr::fault_rule rule;
@@ -171,7 +171,7 @@ TEST_F(client_against_server, refused_answers_raise_the_errors_of_their_kind) {
     }
 }
 
-TEST_F(client_against_server, a_drive_answered_with_an_error_status_gets_a_substitute) {
+TEST_F(client_against_server_test, a_drive_answered_with_an_error_status_gets_a_substitute) {
     server.set_fault("/redfish/v1/Systems/1/Storage/1/Drives/3", {.status = 404});
     auto client = connect();
     const auto drives = client->get_all_drives_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/1"}));
@@ -180,13 +180,13 @@ TEST_F(client_against_server, a_drive_answered_with_an_error_status_gets_a_subst
     EXPECT_EQ(drives[4]->get_value_string("Name"), "Drive 4");
 }
 
-TEST_F(client_against_server, wrong_credentials_fail_at_the_entry_point) {
+TEST_F(client_against_server_test, wrong_credentials_fail_at_the_entry_point) {
     block.secrets["redfish_credentials_section.credentials_group.password"] = "wrong";
     EXPECT_THROW(connect(), rx::authentication_failed);
     EXPECT_EQ(server.requested_paths(), (strings{"/redfish"}));
 }
 
-TEST_F(client_against_server, every_client_gets_a_transport_of_its_own_configured_from_the_settings) {
+TEST_F(client_against_server_test, every_client_gets_a_transport_of_its_own_configured_from_the_settings) {
     const auto first = connect();
     const auto second = connect();
     ASSERT_NE(first->rest, nullptr);
@@ -204,7 +204,7 @@ TEST_F(client_against_server, every_client_gets_a_transport_of_its_own_configure
               "Basic " + mm::libbase64::encode(CREDENTIALS.user + ":" + CREDENTIALS.password));
 }
 
-TEST_F(client_against_server, the_proxy_group_becomes_the_transports_proxy) {
+TEST_F(client_against_server_test, the_proxy_group_becomes_the_transports_proxy) {
     block.values["httpproxy.httpproxygroup.name"] = "127.0.0.1";
     block.values["httpproxy.httpproxygroup.port"] = "1";  // nothing listens: the client is not built
     block.values["httpproxy.httpproxygroup.user"] = "proxy-user";

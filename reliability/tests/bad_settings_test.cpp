@@ -3,7 +3,7 @@
 // the server, and nothing is sent but the call's begin line (and the block's JSON view once the
 // block could be read). In-process, behind the same adapter, the refusal is a catalog error
 // that says what was wrong.
-#include <zori_module_redfish.hpp>
+#include <redfish_module/zori_module_redfish.hpp>
 
 #include <libi18n/i18n_exception.hpp>
 #include <libzorihelper/module/module_instance_adapter.hpp>

@@ -2,7 +2,7 @@
 // adapter that the exports call, so that the container can be looked into. Every meta-scan and
 // check makes a REST transport of its own; the container keeps a weak record per transport, and
 // those records must not pile up, nor any other instance.
-#include <zori_module_redfish.hpp>
+#include <redfish_module/zori_module_redfish.hpp>
 
 #include <libresthelper/rest_interface.hpp>
 #include <libresthelper/settings.hpp>
@@ -30,9 +30,9 @@ using transport_records =
 
 constexpr std::size_t calls = 200;
 
-class container_records : public ::testing::Test {
+class container_records_test : public ::testing::Test {
 protected:
-    container_records() {
+    container_records_test() {
         fake_redfish::server_options options;
         options.tree = small_tree();
         options.credentials = fake_redfish::basic_credentials{"reliability", "records"};
@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<zh::module::module_instance_adapter> adapter;
 };
 
-TEST_F(container_records, meta_scans_and_checks_leave_at_most_the_record_of_the_last_transport) {
+TEST_F(container_records_test, meta_scans_and_checks_leave_at_most_the_record_of_the_last_transport) {
     ASSERT_EQ(check(1), 0);
     const auto services_after_first = services();
     for (std::size_t i = 0; i < calls; ++i) {
@@ -105,7 +105,7 @@ TEST_F(container_records, meta_scans_and_checks_leave_at_most_the_record_of_the_
     EXPECT_EQ(services(), services_after_first) << "no shared service is added per call";
 }
 
-TEST_F(container_records, each_sensor_keeps_one_live_record_until_it_is_destroyed) {
+TEST_F(container_records_test, each_sensor_keeps_one_live_record_until_it_is_destroyed) {
     // A sensor's meta-scan entry, taken from the host's view of the result.
     const auto sensor_block = [&](family f) {
         EXPECT_EQ(metascan(metascan_kind(f), 1), 0);

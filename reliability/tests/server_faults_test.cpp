@@ -193,7 +193,7 @@ bool is_drive(const std::string& path) {
     return path.find("/Drives/") != std::string::npos;
 }
 
-class server_faults : public ::testing::Test {
+class server_faults_test : public ::testing::Test {
 protected:
     call_record run(const flow& f, int id) {
         switch (f.kind) {
@@ -254,7 +254,7 @@ protected:
     module_under_test module;
 };
 
-TEST_F(server_faults, every_fault_on_every_requested_path_ends_in_the_documented_result) {
+TEST_F(server_faults_test, every_fault_on_every_requested_path_ends_in_the_documented_result) {
     const auto faults = fault_cases();
     int next_id = 100;
     for (const auto& f : flows()) {

@@ -1,6 +1,6 @@
 #include <libbase64/base64.hpp>
 #include <libresthelper/basic_authentication_provider.hpp>
-#include <libresthelper/hash_combine.hpp>
+#include "hash_combine.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include <libresthelper/hash_combine.hpp>
+#include "hash_combine.hpp"
 #include <libresthelper/rest_cookies.hpp>
 
 namespace tarvolin::monitoring_modules::libresthelper {

@@ -1,5 +1,5 @@
 #include <libresthelper/exceptions.hpp>
-#include <libresthelper/hash_combine.hpp>
+#include "hash_combine.hpp"
 #include <libresthelper/rest_headers.hpp>
 
 #include <algorithm>

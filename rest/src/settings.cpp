@@ -1,4 +1,4 @@
-#include <libresthelper/hash_combine.hpp>
+#include "hash_combine.hpp"
 #include <libresthelper/settings.hpp>
 
 namespace tarvolin::monitoring_modules::libresthelper {

@@ -26,7 +26,7 @@ kinds kinds_of(const E& error) {
 
 }  // namespace
 
-TEST(RestExceptions, EachClassCarriesItsOwnKeyTextAndParents) {
+TEST(rest_exceptions, each_class_carries_its_own_key_text_and_parents) {
     const struct {
         std::string name;
         std::function<void()> raise;

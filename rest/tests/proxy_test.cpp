@@ -12,7 +12,7 @@ using peers::tinyproxy_options;
 using peers::tinyproxy_process;
 
 // Every request through the proxy is tunnelled with CONNECT, plain HTTP too.
-class Proxy : public ::testing::Test {
+class proxy_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { certificate = std::make_unique<peers::test_certificate>(); }
     static void TearDownTestSuite() { certificate.reset(); }
@@ -36,7 +36,7 @@ protected:
     recording_server http;
 };
 
-TEST_F(Proxy, TunnelsHttpAndHttpsRequestsWithConnect) {
+TEST_F(proxy_test, tunnels_http_and_https_requests_with_connect) {
     recording_server https(*certificate);
     tinyproxy_process proxy(tinyproxy_options{std::nullopt, {http.port(), https.port()}});
     for (const auto& [scheme, server] :
@@ -53,7 +53,7 @@ TEST_F(Proxy, TunnelsHttpAndHttpsRequestsWithConnect) {
     }
 }
 
-TEST_F(Proxy, AuthenticatesWithTheProxyCredentialsWhichNeverReachTheServer) {
+TEST_F(proxy_test, authenticates_with_the_proxy_credentials_which_never_reach_the_server) {
     tinyproxy_process proxy(tinyproxy_options{std::pair<std::string, std::string>{"proxy-user", "proxy-pw"}, {}});
     const auto rest = lr::create_rest(through(proxy, http.port(), "proxy-user", "proxy-pw"));
     EXPECT_EQ(rest->get_response(lr::rest_request::get(lr::url_encoded_string("/x", true))).body, "hello");
@@ -62,7 +62,7 @@ TEST_F(Proxy, AuthenticatesWithTheProxyCredentialsWhichNeverReachTheServer) {
     EXPECT_EQ(seen.headers.count("Authorization"), 1u);
 }
 
-TEST_F(Proxy, RefusedProxyAuthenticationIsItsOwnError) {
+TEST_F(proxy_test, refused_proxy_authentication_is_its_own_error) {
     tinyproxy_process proxy(tinyproxy_options{std::pair<std::string, std::string>{"proxy-user", "proxy-pw"}, {}});
     for (const auto& [user, password] :
          {std::pair<std::string, std::string>{"", ""}, {"proxy-user", "wrong"}, {"nobody", "proxy-pw"}}) {
@@ -74,7 +74,7 @@ TEST_F(Proxy, RefusedProxyAuthenticationIsItsOwnError) {
     EXPECT_TRUE(http.requests().empty());
 }
 
-TEST_F(Proxy, ConnectRefusedForOtherReasonsIsARequestFailure) {
+TEST_F(proxy_test, connect_refused_for_other_reasons_is_a_request_failure) {
     tinyproxy_process proxy(tinyproxy_options{std::nullopt, {1}});
     const auto result = outcome_of(through(proxy, http.port()));
     EXPECT_EQ(result.type, typeid(ex::request_failed)) << result.what;
@@ -82,7 +82,7 @@ TEST_F(Proxy, ConnectRefusedForOtherReasonsIsARequestFailure) {
     EXPECT_TRUE(http.requests().empty());
 }
 
-TEST_F(Proxy, StoppedProxyCannotBeReached) {
+TEST_F(proxy_test, stopped_proxy_cannot_be_reached) {
     std::uint16_t port = 0;
     {
         tinyproxy_process proxy(tinyproxy_options{});

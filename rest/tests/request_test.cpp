@@ -9,7 +9,7 @@
 namespace lr = tarvolin::monitoring_modules::libresthelper;
 using lr::url_encoded_string;
 
-TEST(RestRequest, GetHasThePathAndNothingElse) {
+TEST(rest_request, get_has_the_path_and_nothing_else) {
     const auto request = lr::rest_request::get(url_encoded_string("/redfish/v1", false));
     EXPECT_EQ(request.method, lr::request_method::get);
     EXPECT_EQ(static_cast<int>(request.method), 0);
@@ -23,7 +23,7 @@ TEST(RestRequest, GetHasThePathAndNothingElse) {
     EXPECT_EQ(static_cast<int>(lr::request_method::post), 2);
 }
 
-TEST(RestVariables, RefusesAnEmptyNameAnywhere) {
+TEST(rest_variables, refuses_an_empty_name_anywhere) {
     using variable = std::pair<url_encoded_string, url_encoded_string>;
     EXPECT_THROW(lr::rest_variables({variable{{"a", false}, {"", false}}, variable{{"", true}, {"v", false}}}),
                  lr::exceptions::variable_name_empty);
@@ -40,7 +40,7 @@ TEST(RestVariables, RefusesAnEmptyNameAnywhere) {
     }
 }
 
-TEST(RestHeaders, LooksUpNamesIgnoringCase) {
+TEST(rest_headers, looks_up_names_ignoring_case) {
     const lr::rest_headers headers({{"Content-Type", "application/json"}, {"X-\xC3\xA9", "e"}});
     const struct {
         std::string name;
@@ -66,12 +66,12 @@ TEST(RestHeaders, LooksUpNamesIgnoringCase) {
     EXPECT_EQ(lr::rest_headers({{"", "empty"}}).get_header_value(""), "empty");
 }
 
-TEST(RestHeaders, FirstMatchInIterationOrderAnswers) {
+TEST(rest_headers, first_match_in_iteration_order_answers) {
     const lr::rest_headers headers({{"Content-Type", "a"}, {"content-type", "b"}});
     EXPECT_EQ(headers.get_header_value("CONTENT-TYPE"), headers.begin()->second);
 }
 
-TEST(RestCookies, JoinsPairsWithSemicolons) {
+TEST(rest_cookies, joins_pairs_with_semicolons) {
     EXPECT_EQ(lr::rest_cookies().str(), "");
     EXPECT_EQ(lr::rest_cookies({{"a", "1"}}).str(), "a=1");
     EXPECT_EQ(lr::rest_cookies({{"", "v"}}).str(), "=v");
@@ -81,7 +81,7 @@ TEST(RestCookies, JoinsPairsWithSemicolons) {
     EXPECT_EQ(two.str(), first.first + "=" + first.second + "; " + second.first + "=" + second.second);
 }
 
-TEST(RestHeaderMaps, HashIsZeroWhenEmptyAndFollowsEquality) {
+TEST(rest_header_maps, hash_is_zero_when_empty_and_follows_equality) {
     EXPECT_EQ(lr::rest_headers().get_hash(), 0u);
     EXPECT_EQ(lr::rest_cookies().get_hash(), 0u);
 

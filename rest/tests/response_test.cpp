@@ -15,7 +15,7 @@ code status(long number) {
 }
 }  // namespace
 
-TEST(HttpStatus, ReasonTextsSplitWordsAtCapitalsAfterSmallLetters) {
+TEST(http_status, reason_texts_split_words_at_capitals_after_small_letters) {
     const struct {
         long number;
         std::string text;
@@ -53,7 +53,7 @@ TEST(HttpStatus, ReasonTextsSplitWordsAtCapitalsAfterSmallLetters) {
     EXPECT_EQ(static_cast<long>(code::NetworkAuthenticationRequired), 511);
 }
 
-TEST(RestResponse, StrShowsStatusNamedHeadersAndBody) {
+TEST(rest_response, str_shows_status_named_headers_and_body) {
     lr::rest_response response(code::OK, "{}");
     EXPECT_EQ(response.get_response_text(), "OK");
     EXPECT_EQ(response.str({}), "200 OK\nbody:\n{}");
@@ -63,7 +63,7 @@ TEST(RestResponse, StrShowsStatusNamedHeadersAndBody) {
     EXPECT_EQ(lr::rest_response(status(299), "").str({}), "299 \nbody:\n");
 }
 
-TEST(RestResponse, CheckTurnsEveryStatusOutside2xxIntoItsError) {
+TEST(rest_response, check_turns_every_status_outside_2xx_into_its_error) {
     enum class outcome { passes, authentication_failed, not_found, too_many_requests, request_failed };
     const struct {
         long number;

@@ -9,7 +9,7 @@
 namespace lr = tarvolin::monitoring_modules::libresthelper;
 using lr::server_info;
 
-TEST(ServerInfo, WritesSchemaHostAndNonDefaultPort) {
+TEST(server_info, writes_schema_host_and_non_default_port) {
     const struct {
         std::string schema, host;
         std::optional<std::uint16_t> port;
@@ -33,7 +33,7 @@ TEST(ServerInfo, WritesSchemaHostAndNonDefaultPort) {
     EXPECT_EQ(server_info("http", "user:secret@srv", 81).get_without_user_info(), "http://srv:81");
 }
 
-TEST(ServerInfo, RefusesUrlsWithMoreThanTheServer) {
+TEST(server_info, refuses_urls_with_more_than_the_server) {
     const struct {
         std::string url;
         std::string what;
@@ -63,7 +63,7 @@ TEST(ServerInfo, RefusesUrlsWithMoreThanTheServer) {
     }
 }
 
-TEST(ServerInfo, RefusesUnparsableServers) {
+TEST(server_info, refuses_unparsable_servers) {
     const struct {
         std::string schema, host;
         std::optional<std::uint16_t> port;

@@ -33,7 +33,7 @@ struct proxy_group {
 
 }  // namespace
 
-TEST(Settings, NewValueHasDefaultsAndAStableHash) {
+TEST(settings, new_value_has_defaults_and_a_stable_hash) {
     const auto value = make_settings();
     EXPECT_EQ(value.server.get(), "https://srv");
     EXPECT_EQ(value.authentication, nullptr);
@@ -47,7 +47,7 @@ TEST(Settings, NewValueHasDefaultsAndAStableHash) {
     EXPECT_EQ(lr::DEFAULT_REQUEST_TIMEOUT, 30s);
 }
 
-TEST(Settings, AddHeaderReplacesExactNamesOnly) {
+TEST(settings, add_header_replaces_exact_names_only) {
     auto value = make_settings();
     value.add_header({"Accept", "application/json"}).add_header({"Accept", "application/xml"});
     EXPECT_EQ(value.headers, lr::rest_headers({{"Accept", "application/xml"}}));
@@ -55,7 +55,7 @@ TEST(Settings, AddHeaderReplacesExactNamesOnly) {
     EXPECT_EQ(value.headers.size(), 2u);
 }
 
-TEST(Settings, EqualityAndHashFollowEveryField) {
+TEST(settings, equality_and_hash_follow_every_field) {
     const auto provider = std::make_shared<lr::basic_authentication_provider>("u", "p");
     auto base = make_settings();
     base.authentication = provider;
@@ -90,7 +90,7 @@ TEST(Settings, EqualityAndHashFollowEveryField) {
     }
 }
 
-TEST(Settings, HeadersInAnotherOrderStayEqualAndHashAlike) {
+TEST(settings, headers_in_another_order_stay_equal_and_hash_alike) {
     auto one = make_settings();
     auto other = make_settings();
     other.headers.reserve(512);
@@ -102,7 +102,7 @@ TEST(Settings, HeadersInAnotherOrderStayEqualAndHashAlike) {
     EXPECT_EQ(one.get_hash(), other.get_hash());
 }
 
-TEST(Settings, HashCombinesFieldsInTheirOrder) {
+TEST(settings, hash_combines_fields_in_their_order) {
     const auto combine = [](std::size_t seed, std::size_t value) {
         return seed ^ (value + 0x9e3779b9 + (seed << 6) + (seed >> 2));
     };
@@ -126,7 +126,7 @@ TEST(Settings, HashCombinesFieldsInTheirOrder) {
     EXPECT_EQ(std::hash<lr::proxy_settings>{}(proxy), proxy_hash);
 }
 
-TEST(ProxySettings, EqualOnlyWhenEveryFieldIs) {
+TEST(proxy_settings, equal_only_when_every_field_is) {
     const lr::proxy_settings proxy{"proxy", 3128, "u", "p"};
     EXPECT_TRUE(proxy == (lr::proxy_settings{"proxy", 3128, "u", "p"}));
     EXPECT_FALSE(proxy == (lr::proxy_settings{"proxy", 3128, "u", "q"}));
@@ -135,7 +135,7 @@ TEST(ProxySettings, EqualOnlyWhenEveryFieldIs) {
     EXPECT_FALSE(proxy == (lr::proxy_settings{"Proxy", 3128, "u", "p"}));
 }
 
-TEST(ProxySettings, FromGroupNeedsNameAndPortAndReadsThePasswordOnlyWithAUser) {
+TEST(proxy_settings, from_group_needs_name_and_port_and_reads_the_password_only_with_a_user) {
     EXPECT_FALSE(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", std::nullopt, "u", {"p"}}));
     EXPECT_FALSE(lr::proxy_settings_from_proxy_group(proxy_group{"", 8080, "u", {"p"}}));
     EXPECT_EQ(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", 8080, "", {"ignored"}}),
@@ -145,7 +145,7 @@ TEST(ProxySettings, FromGroupNeedsNameAndPortAndReadsThePasswordOnlyWithAUser) {
     EXPECT_THROW(lr::proxy_settings_from_proxy_group(proxy_group{"proxy", 65536, "", {}}), std::out_of_range);
 }
 
-TEST(BasicAuthentication, HeaderIsBase64OfUserColonPassword) {
+TEST(basic_authentication, header_is_base64_of_user_colon_password) {
     const struct {
         std::string user, password, joined;
     } cases[] = {
@@ -164,7 +164,7 @@ TEST(BasicAuthentication, HeaderIsBase64OfUserColonPassword) {
     EXPECT_EQ(lr::basic_authentication_provider("u", "p").create_authorization_header({}).second, "Basic dTpw");
 }
 
-TEST(BasicAuthentication, HashDependsOnTheCredentialsInOrder) {
+TEST(basic_authentication, hash_depends_on_the_credentials_in_order) {
     EXPECT_EQ(lr::basic_authentication_provider("u", "p").get_hash(),
               lr::basic_authentication_provider("u", "p").get_hash());
     EXPECT_NE(lr::basic_authentication_provider("u", "p").get_hash(),

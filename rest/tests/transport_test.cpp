@@ -18,7 +18,7 @@ url_encoded_string raw(const std::string& text) {
     return url_encoded_string(text, false);
 }
 
-class Transport : public ::testing::Test {
+class transport_test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { certificate = std::make_unique<peers::test_certificate>(); }
     static void TearDownTestSuite() { certificate.reset(); }
@@ -34,7 +34,7 @@ protected:
     recording_server http;
 };
 
-TEST_F(Transport, JoinsThePathToTheServerAndAppendsQueryVariables) {
+TEST_F(transport_test, joins_the_path_to_the_server_and_appends_query_variables) {
     using variables = std::vector<std::pair<url_encoded_string, url_encoded_string>>;
     const struct {
         url_encoded_string path;
@@ -59,7 +59,7 @@ TEST_F(Transport, JoinsThePathToTheServerAndAppendsQueryVariables) {
     }
 }
 
-TEST_F(Transport, SendsAuthorizationUserAgentAndTheHeadersOfSettingsAndRequest) {
+TEST_F(transport_test, sends_authorization_user_agent_and_the_headers_of_settings_and_request) {
     auto settings = local_settings(http.port());
     settings.authentication = std::make_shared<lr::basic_authentication_provider>("user", "secret");
     settings.add_header({"Accept", "application/json"}).add_header({"X-Both", "settings"});
@@ -78,7 +78,7 @@ TEST_F(Transport, SendsAuthorizationUserAgentAndTheHeadersOfSettingsAndRequest) 
     EXPECT_EQ(seen.headers.count("Accept-Encoding"), 0u);
 }
 
-TEST_F(Transport, UserInformationOfTheServerBecomesBasicAuthenticationUnlessAProviderIsSet) {
+TEST_F(transport_test, user_information_of_the_server_becomes_basic_authentication_unless_a_provider_is_set) {
     auto settings = local_settings(http.port(), "http", 5s, "user:secret@127.0.0.1");
     get(lr::rest_request::get(encoded("/x")), settings);
     EXPECT_EQ(http.last().headers.find("Authorization")->second,
@@ -89,7 +89,7 @@ TEST_F(Transport, UserInformationOfTheServerBecomesBasicAuthenticationUnlessAPro
     EXPECT_EQ(http.requests().size(), 1u);
 }
 
-TEST_F(Transport, PostCarriesItsBodyAndAFormContentTypeOnlyWhenItHasNone) {
+TEST_F(transport_test, post_carries_its_body_and_a_form_content_type_only_when_it_has_none) {
     const std::string body("a=1\0b", 5);
     const struct {
         std::string name;
@@ -120,7 +120,7 @@ TEST_F(Transport, PostCarriesItsBodyAndAFormContentTypeOnlyWhenItHasNone) {
     }
 }
 
-TEST_F(Transport, FormContentTypeFollowsTheOtherHeaders) {
+TEST_F(transport_test, form_content_type_follows_the_other_headers) {
     peers::fault_peer recorder(peers::fault_options{
         peers::fault::reply, 0, 0, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"});
     lr::rest_request request(lr::request_method::post, encoded("/x"), "");
@@ -132,7 +132,7 @@ TEST_F(Transport, FormContentTypeFollowsTheOtherHeaders) {
         << head;
 }
 
-TEST_F(Transport, CookiesOfTheRequestWinAndTheServersAreReturned) {
+TEST_F(transport_test, cookies_of_the_request_win_and_the_servers_are_returned) {
     auto settings = local_settings(http.port());
     settings.cookies = {{"a", "settings"}, {"shared", "settings"}};
     auto request = lr::rest_request::get(encoded("/cookies"));
@@ -153,7 +153,7 @@ TEST_F(Transport, CookiesOfTheRequestWinAndTheServersAreReturned) {
     EXPECT_EQ(next.response_cookies, lr::rest_cookies({{"a", "settings"}, {"shared", "settings"}}));
 }
 
-TEST_F(Transport, ResponsesOfEveryStatusComeBackUnjudged) {
+TEST_F(transport_test, responses_of_every_status_come_back_unjudged) {
     const auto duplicate = get("/duplicate");
     EXPECT_EQ(duplicate.response_headers.get_header_value("x-twice"), "second");
     EXPECT_EQ(duplicate.response_headers.get_header_value("content-type"), "text/plain");
@@ -173,14 +173,14 @@ TEST_F(Transport, ResponsesOfEveryStatusComeBackUnjudged) {
     EXPECT_EQ(http.last().method, "HEAD");
 }
 
-TEST_F(Transport, LongPathsTravelWhole) {
+TEST_F(transport_test, long_paths_travel_whole) {
     // The test server refuses request lines beyond 8 KiB; what matters is that nothing on the
     // way breaks on 100,000 characters.
     const auto response = get("/redfish/v1/" + std::string(100000, 'a'));
     EXPECT_EQ(response.status_code, lr::http_status::code::URITooLong);
 }
 
-TEST_F(Transport, LineBreaksAndNulInHeadersCookiesAndQueriesAreRefusedAndNothingIsSent) {
+TEST_F(transport_test, line_breaks_and_nul_in_headers_cookies_and_queries_are_refused_and_nothing_is_sent) {
     const struct {
         std::string name;
         std::function<void(lr::settings&, lr::rest_request&)> prepare;
@@ -229,7 +229,7 @@ TEST_F(Transport, LineBreaksAndNulInHeadersCookiesAndQueriesAreRefusedAndNothing
     }
 }
 
-TEST_F(Transport, VerifyTlsRefusesTheSelfSignedCertificateAndClearedReachesTheServer) {
+TEST_F(transport_test, verify_tls_refuses_the_self_signed_certificate_and_cleared_reaches_the_server) {
     recording_server https(*certificate);
     auto settings = local_settings(https.port(), "https");
     const auto refused = outcome_of(settings);
@@ -242,7 +242,7 @@ TEST_F(Transport, VerifyTlsRefusesTheSelfSignedCertificateAndClearedReachesTheSe
     EXPECT_EQ(https.last().target, "/secure");
 }
 
-TEST_F(Transport, TlsConnectErrorsAreRetriedUpToFiveAttempts) {
+TEST_F(transport_test, tls_connect_errors_are_retried_up_to_five_attempts) {
     recording_server https(*certificate);
     {
         peers::fault_peer flaky(peers::fault_options{peers::fault::fail_tls_handshake, 3, https.port(), {}});
@@ -263,7 +263,7 @@ TEST_F(Transport, TlsConnectErrorsAreRetriedUpToFiveAttempts) {
 }
 
 // The rows of the libcurl error mapping that loopback can produce.
-TEST_F(Transport, MapsTransferErrorsToRestExceptions) {
+TEST_F(transport_test, maps_transfer_errors_to_rest_exceptions) {
     const std::string unresolvable(70, 'a');  // a label too long for DNS fails before any packet
     peers::fault_peer silent(peers::fault::silent);
     peers::fault_peer garbage(peers::fault::send_garbage);
@@ -320,7 +320,7 @@ TEST_F(Transport, MapsTransferErrorsToRestExceptions) {
     EXPECT_TRUE(http.requests().empty());
 }
 
-TEST_F(Transport, ServerHeadersNeverReachTheProxy) {
+TEST_F(transport_test, server_headers_never_reach_the_proxy) {
     peers::fault_peer proxy(peers::fault_options{
         peers::fault::reply, 0, 0, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"});
     auto settings = local_settings(http.port());
@@ -334,7 +334,7 @@ TEST_F(Transport, ServerHeadersNeverReachTheProxy) {
     EXPECT_EQ(connect.find("X-Server-Only"), std::string::npos) << connect;
 }
 
-TEST(TransportFactory, MakesTransportsFromACopyOfTheSettings) {
+TEST(transport_factory, makes_transports_from_a_copy_of_the_settings) {
     auto settings = local_settings(1);
     settings.add_header({"Accept", "application/json"});
     const auto factory = lr::get_rest_helper_factory();

@@ -9,7 +9,7 @@
 namespace lr = tarvolin::monitoring_modules::libresthelper;
 using lr::url_encoded_string;
 
-TEST(UrlEncoding, EncodesEveryByteOutsideTheUnreservedSetAndSlash) {
+TEST(url_encoding, encodes_every_byte_outside_the_unreserved_set_and_slash) {
     const struct {
         std::string raw;
         std::string encoded;
@@ -30,7 +30,7 @@ TEST(UrlEncoding, EncodesEveryByteOutsideTheUnreservedSetAndSlash) {
     }
 }
 
-TEST(UrlEncoding, DecodesPlusEscapesAndLenientHexDigits) {
+TEST(url_encoding, decodes_plus_escapes_and_lenient_hex_digits) {
     const struct {
         std::string encoded;
         std::string raw;
@@ -49,7 +49,7 @@ TEST(UrlEncoding, DecodesPlusEscapesAndLenientHexDigits) {
     }
 }
 
-TEST(UrlEncoding, TruncatedEscapeIsAnError) {
+TEST(url_encoding, truncated_escape_is_an_error) {
     for (const std::string text : {"%4", "abc%", "%"}) {
         SCOPED_TRACE(text);
         try {
@@ -61,12 +61,12 @@ TEST(UrlEncoding, TruncatedEscapeIsAnError) {
     }
 }
 
-TEST(UrlEncodedString, EncodedTextGoesOutUnchangedAndRawTextEncoded) {
+TEST(url_encoded_string, encoded_text_goes_out_unchanged_and_raw_text_encoded) {
     EXPECT_EQ(url_encoded_string("a b%2F?", true).get_url_encoded(), "a b%2F?");
     EXPECT_EQ(url_encoded_string("a b%2F?", false).get_url_encoded(), "a%20b%252F%3F");
 }
 
-TEST(UrlEncodedString, JoiningEncodesRawSidesOnceAndMarksTheResultEncoded) {
+TEST(url_encoded_string, joining_encodes_raw_sides_once_and_marks_the_result_encoded) {
     const auto joined = url_encoded_string("a b", false) + url_encoded_string("%2F", true);
     EXPECT_EQ(joined.text, "a%20b%2F");
     EXPECT_TRUE(joined.encoded);
@@ -83,7 +83,7 @@ TEST(UrlEncodedString, JoiningEncodesRawSidesOnceAndMarksTheResultEncoded) {
     EXPECT_EQ(appended.text, "a%20bc%20d");
 }
 
-TEST(UrlEncodedString, OrdersByTextAloneSoTheFlagMakesNoOtherKey) {
+TEST(url_encoded_string, orders_by_text_alone_so_the_flag_makes_no_other_key) {
     std::map<url_encoded_string, int> keys;
     keys[url_encoded_string("a%20b", true)] = 1;
     keys[url_encoded_string("a%20b", false)] = 2;

@@ -105,7 +105,7 @@ std::optional<parts> reference_parse(const std::string& text, bool allow_relativ
 
 }  // namespace
 
-TEST(UrlParser, SplitsUrlsIntoTheirParts) {
+TEST(url_parser, splits_urls_into_their_parts) {
     const struct {
         std::string url;
         bool allow_relative;
@@ -139,7 +139,7 @@ TEST(UrlParser, SplitsUrlsIntoTheirParts) {
     }
 }
 
-TEST(UrlParser, RefusesWhatCannotBeUsedNamingTheTextWithoutUserInformation) {
+TEST(url_parser, refuses_what_cannot_be_used_naming_the_text_without_user_information) {
     const struct {
         std::string url;
         bool allow_relative;
@@ -178,7 +178,7 @@ TEST(UrlParser, RefusesWhatCannotBeUsedNamingTheTextWithoutUserInformation) {
     }
 }
 
-TEST(UrlParser, AgreesWithTheRegularExpressionsOnGeneratedUrls) {
+TEST(url_parser, agrees_with_the_regular_expressions_on_generated_urls) {
     const std::string tokens[] = {"http:", "https:", "ftp:", "//", "/", ":", "@", "?", "#", "[", "]", "fe80", "::1",
                                   "a", "B", "80", "443", "70000", "\\", "\n", "u:p@", " ", "%20", "x@y"};
     std::mt19937 random(20240601);
@@ -206,7 +206,7 @@ TEST(UrlParser, AgreesWithTheRegularExpressionsOnGeneratedUrls) {
     EXPECT_GT(refused, 3000);
 }
 
-TEST(UrlParser, LongPathsNeedNoRecursion) {
+TEST(url_parser, long_paths_need_no_recursion) {
     const std::string path = "/redfish/v1/" + std::string(100000, 'a');
     const url_parser url("https://srv" + path + "?q=" + std::string(100000, 'b') + "#" + std::string(100000, 'c'),
                          false);
@@ -221,7 +221,7 @@ TEST(UrlParser, LongPathsNeedNoRecursion) {
     EXPECT_TRUE(refusal("http://" + std::string(100000, ':') + "/x", false).has_value());
 }
 
-TEST(UrlParser, WritesTheSelectedParts) {
+TEST(url_parser, writes_the_selected_parts) {
     const struct {
         std::string url;
         unsigned mask;
@@ -250,7 +250,7 @@ TEST(UrlParser, WritesTheSelectedParts) {
     }
 }
 
-TEST(UrlParser, UserWithoutPasswordIsReadBackAfterWriting) {
+TEST(url_parser, user_without_password_is_read_back_after_writing) {
     const url_parser written("http://u@srv", false);
     const url_parser read_back(written.get_server_info().text, false);
     EXPECT_EQ(read_back.user, "u");
@@ -258,7 +258,7 @@ TEST(UrlParser, UserWithoutPasswordIsReadBackAfterWriting) {
     EXPECT_EQ(read_back.host, "srv");
 }
 
-TEST(UrlParser, FullPathWithAndWithoutQueryAndFragment) {
+TEST(url_parser, full_path_with_and_without_query_and_fragment) {
     const url_parser url("http://srv/redfish/v1/Chassis/1?$expand=x#frag", false);
     EXPECT_EQ(url.get_full_path(false, false).text, "/redfish/v1/Chassis/1");
     EXPECT_EQ(url.get_full_path(true, false).text, "/redfish/v1/Chassis/1?$expand=x");
@@ -274,7 +274,7 @@ TEST(UrlParser, FullPathWithAndWithoutQueryAndFragment) {
     EXPECT_TRUE(joined.encoded);
 }
 
-TEST(UrlParser, SettersNormaliseTheirPart) {
+TEST(url_parser, setters_normalise_their_part) {
     url_parser url("http://srv", false);
     url.set_query(url_encoded_string("?a=1", true));
     EXPECT_EQ(url.query.text, "a=1");
@@ -305,7 +305,7 @@ TEST(UrlParser, SettersNormaliseTheirPart) {
     EXPECT_EQ(url.port, 80);
 }
 
-TEST(UrlParser, RefusedHostIsNamedAloneWithoutUserInformation) {
+TEST(url_parser, refused_host_is_named_alone_without_user_information) {
     url_parser url("http://srv", false);
     try {
         url.set_host("user:secret@[bad");
@@ -315,7 +315,7 @@ TEST(UrlParser, RefusedHostIsNamedAloneWithoutUserInformation) {
     }
 }
 
-TEST(UrlParser, FallbackFillsSchemaFromPortAndHost) {
+TEST(url_parser, fallback_fills_schema_from_port_and_host) {
     const struct {
         std::string url;
         std::string schema, host;

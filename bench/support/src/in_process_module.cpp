@@ -1,7 +1,7 @@
 #include <bench_support/in_process_module.hpp>
 
 #include <libzorihelper/module/module_instance_adapter.hpp>
-#include <zori_module_redfish.hpp>
+#include <redfish_module/zori_module_redfish.hpp>
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "host_log_line.hpp"
+#include "runtime_log.hpp"
 
 #include <libzorihelper/log_registration.hpp>
-#include <libzorihelper/runtime_log.hpp>
 
 namespace tarvolin::monitoring_modules::libzorihelper::module {
 

@@ -1,6 +1,6 @@
-#include "host_log_line.hpp"
+#include "runtime_log.hpp"
 
-#include <libzorihelper/runtime_log.hpp>
+#include "host_log_line.hpp"
 
 #include <utility>
 

@@ -32,7 +32,7 @@ struct block_case {
     bool accepted;
 };
 
-TEST(SensorDataWrapper, AcceptsWellFormedBlocksAndRefusesTheRest) {
+TEST(sensor_data_wrapper, accepts_well_formed_blocks_and_refuses_the_rest) {
     const std::vector<block_case> cases{
         {"minimal", R"({"kind": "k", "settings": {}, "secrets": {}})", true},
         {"with everything", block_with(R"(, "channels": [{"id": 0, "name": "Status"}, {"id": -3, "name": ""}],
@@ -88,20 +88,20 @@ TEST(SensorDataWrapper, AcceptsWellFormedBlocksAndRefusesTheRest) {
     }
 }
 
-TEST(SensorDataWrapper, RefusesAMissingBuffer) {
+TEST(sensor_data_wrapper, refuses_a_missing_buffer) {
     const std::string block = block_with("");
     EXPECT_THROW(sensor_data_wrapper(nullptr, 12), exceptions::message_deserialization_failed);
     EXPECT_THROW(sensor_data_wrapper(nullptr, 0), exceptions::message_deserialization_failed);
     EXPECT_THROW(sensor_data_wrapper(block.data(), 0), exceptions::message_deserialization_failed);
 }
 
-TEST(SensorDataWrapper, ReadsExactlyTheGivenBytes) {
+TEST(sensor_data_wrapper, reads_exactly_the_given_bytes) {
     const std::string bytes = block_with("") + "garbage that is not part of the block";
     const sensor_data_wrapper wrapper(bytes.data(), static_cast<unsigned>(block_with("").size()));
     EXPECT_EQ(wrapper.get_kind(), "power_supply_sensor");
 }
 
-TEST(SensorDataWrapper, KeepsPlainValuesAndSecretsApart) {
+TEST(sensor_data_wrapper, keeps_plain_values_and_secrets_apart) {
     const auto wrapper = wrap(block_with(""));
 
     EXPECT_EQ(wrapper.get_setting("host"), "127.0.0.1");
@@ -122,7 +122,7 @@ TEST(SensorDataWrapper, KeepsPlainValuesAndSecretsApart) {
     }
 }
 
-TEST(SensorDataWrapper, GivesTheChannelsAndThePersistentData) {
+TEST(sensor_data_wrapper, gives_the_channels_and_the_persistent_data) {
     const auto wrapper = wrap(block_with(R"(, "channels": [{"id": 0, "name": "Status"}, {"id": 4, "name": "Watts"}],
         "persistent": {"uuid": "abc"})"));
 
@@ -131,7 +131,7 @@ TEST(SensorDataWrapper, GivesTheChannelsAndThePersistentData) {
     EXPECT_TRUE(wrap(block_with("")).get_channels().empty());
 }
 
-TEST(SensorDataWrapper, ItsJsonViewMasksEverySecret) {
+TEST(sensor_data_wrapper, its_json_view_masks_every_secret) {
     const auto wrapper = wrap(R"({"kind": "redfish_check", "settings": {"host": "10.0.0.1", "user": "admin"},
         "secrets": {"pw": "pa55-W0rd", "empty": "", "key": "pa55-key"}, "channels": [{"id": 1, "name": "A"}]})");
     const std::string view = wrapper.to_json();

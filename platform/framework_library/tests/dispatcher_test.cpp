@@ -64,9 +64,9 @@ settings::sensor_data_wrapper wrap(const std::string& bytes) {
     return settings::sensor_data_wrapper(bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
-class Dispatcher : public ::testing::Test {
+class dispatcher_test : public ::testing::Test {
 protected:
-    Dispatcher() {
+    dispatcher_test() {
         dispatcher.sensors.emplace("fake_sensor", [this](std::shared_ptr<module::service_container> passed, int id,
                                                          const settings::sensor_data_wrapper&) {
             ++creations;
@@ -91,7 +91,7 @@ protected:
     module::sensor_dispatcher dispatcher{container};
 };
 
-TEST_F(Dispatcher, CreatesScansAndDestroysASensor) {
+TEST_F(dispatcher_test, creates_scans_and_destroys_a_sensor) {
     EXPECT_EQ(create(5), 0);
     EXPECT_EQ(dispatcher.execute_sensor_scan(5), 0);
     EXPECT_EQ(dispatcher.destroy_sensor_instance(5), 0);
@@ -101,7 +101,7 @@ TEST_F(Dispatcher, CreatesScansAndDestroysASensor) {
     EXPECT_EQ(create(5), 0) << "an id is free again once its sensor is destroyed";
 }
 
-TEST_F(Dispatcher, RefusesUnknownKindsAndIdsAndASecondCreation) {
+TEST_F(dispatcher_test, refuses_unknown_kinds_and_ids_and_a_second_creation) {
     try {
         create(1, "no_such_sensor");
         FAIL() << "an unknown kind was accepted";
@@ -124,12 +124,12 @@ TEST_F(Dispatcher, RefusesUnknownKindsAndIdsAndASecondCreation) {
                  exceptions::sensor_already_registered);
 }
 
-TEST_F(Dispatcher, PassesSettingsErrorsOnAndKeepsNothing) {
+TEST_F(dispatcher_test, passes_settings_errors_on_and_keeps_nothing) {
     EXPECT_THROW(create(2, "failing_sensor"), exceptions::setting_not_available);
     EXPECT_FALSE(dispatcher.stock.contains(2));
 }
 
-TEST_F(Dispatcher, RunsMetaScansAndChecksByName) {
+TEST_F(dispatcher_test, runs_meta_scans_and_checks_by_name) {
     std::vector<std::string> calls;
     dispatcher.metas.emplace("fake_metascan", [&](std::shared_ptr<module::service_container> passed, int sensor_id,
                                                   unsigned request_id, const settings::sensor_data_wrapper& wrapper) {
@@ -149,7 +149,7 @@ TEST_F(Dispatcher, RunsMetaScansAndChecksByName) {
     EXPECT_EQ(calls, (std::vector<std::string>{"fake_metascan 3 44", "fake_check 8"}));
 }
 
-TEST_F(Dispatcher, CallsOnOneSensorNeverOverlap) {
+TEST_F(dispatcher_test, calls_on_one_sensor_never_overlap) {
     scan_time = std::chrono::milliseconds(1);
     create(1);
     std::vector<std::thread> threads;
@@ -167,7 +167,7 @@ TEST_F(Dispatcher, CallsOnOneSensorNeverOverlap) {
     EXPECT_EQ(log.events.size(), 80u);
 }
 
-TEST_F(Dispatcher, DestroyWaitsForTheRunningScan) {
+TEST_F(dispatcher_test, destroy_waits_for_the_running_scan) {
     scan_time = std::chrono::milliseconds(50);
     create(1);
     std::thread scan([this] { dispatcher.execute_sensor_scan(1); });
@@ -181,7 +181,7 @@ TEST_F(Dispatcher, DestroyWaitsForTheRunningScan) {
     EXPECT_EQ(log.events, (std::vector<std::string>{"scan start 1", "scan end 1", "destroyed 1"}));
 }
 
-TEST_F(Dispatcher, OtherSensorsGoOnWhileOneScans) {
+TEST_F(dispatcher_test, other_sensors_go_on_while_one_scans) {
     scan_time = std::chrono::milliseconds(500);
     create(1);
     std::thread slow([this] { dispatcher.execute_sensor_scan(1); });

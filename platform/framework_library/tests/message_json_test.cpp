@@ -1,11 +1,11 @@
 // The message writer must give exactly the library's compact dump with U+FFFD replacement.
 #include "../src/message_json.hpp"
+#include "../src/runtime_log.hpp"
 
 #include <libi18n/i18n_exception.hpp>
 #include <libzorihelper/log_registration.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/message_service.hpp>
-#include <libzorihelper/runtime_log.hpp>
 #include <libzorihelper/sensor_log.hpp>
 #include <libzorihelper/service_container.hpp>
 
@@ -35,7 +35,7 @@ std::string every_ascii_byte() {
     return text;
 }
 
-TEST(message_json_test, writes_every_value_as_the_library_dumps_it) {
+TEST(message_json, writes_every_value_as_the_library_dumps_it) {
     struct value_case {
         const char* name;
         json value;
@@ -66,7 +66,7 @@ TEST(message_json_test, writes_every_value_as_the_library_dumps_it) {
 
 // Texts are scanned eight bytes at a time: a byte that needs an escape, or is not ASCII, must be
 // found at every place in a word and in the tail, alone, next to another and in a long text.
-TEST(message_json_test, finds_every_byte_that_needs_care_wherever_it_lies) {
+TEST(message_json, finds_every_byte_that_needs_care_wherever_it_lies) {
     const std::string plain = "abcdefghijklmnopqrstuvwxyz 0123456789~";
     for (const char special : {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f', '\x80', '\xff'}) {
         for (std::size_t at = 0; at < plain.size(); ++at) {
@@ -93,7 +93,7 @@ TEST(message_json_test, finds_every_byte_that_needs_care_wherever_it_lies) {
 }
 
 // Log lines are written without building a JSON value first; the bytes must still be dump's.
-TEST(message_json_test, writes_log_lines_as_dump_writes_their_json) {
+TEST(message_json, writes_log_lines_as_dump_writes_their_json) {
     std::vector<std::string> sent;
     const auto container = std::make_shared<zh::module::service_container>();
     container->factories.add<std::function<std::unique_ptr<zh::messaging::message_service_interface>()>>([&sent] {
@@ -124,7 +124,7 @@ TEST(message_json_test, writes_log_lines_as_dump_writes_their_json) {
 }
 
 // Meta-scan results are written directly too; the reference is the JSON value they stand for.
-TEST(message_json_test, writes_meta_scan_results_as_dump_writes_their_json) {
+TEST(message_json, writes_meta_scan_results_as_dump_writes_their_json) {
     const auto message_of = [](const mm::libi18n::i18n_msg& message) {
         return json{{"transport", message.transport_form}, {"text", message.english_text}};
     };

@@ -1,3 +1,5 @@
+#include "../src/runtime_log.hpp"
+
 #include <libzorihelper/check_result.hpp>
 #include <libzorihelper/library_exceptions.hpp>
 #include <libzorihelper/log_registration.hpp>
@@ -5,7 +7,6 @@
 #include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/metascan_progress.hpp>
 #include <libzorihelper/module_information_message.hpp>
-#include <libzorihelper/runtime_log.hpp>
 #include <libzorihelper/sensor_data_wrapper.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
 #include <libzorihelper/service_container.hpp>
@@ -64,7 +65,7 @@ std::shared_ptr<settings::channel_map> channels_known_to_host(std::unordered_map
     return map;
 }
 
-TEST(Messages, ASensorScanResultCarriesItsValuesInCallOrder) {
+TEST(messages, a_sensor_scan_result_carries_its_values_in_call_order) {
     responses::sensor_scan_result result(17, channels_known_to_host({{0, "Status"}}));
     result.set_value(1, 95).set_value(0, -1).set_value(1, 9'000'000'000LL);
     result.set_response_message(libi18n::i18n_msg("#:error.fan_failed[Fan 1]", "Fan Fan 1 failed."));
@@ -76,7 +77,7 @@ TEST(Messages, ASensorScanResultCarriesItsValuesInCallOrder) {
     EXPECT_THROW(result.set_value(2, 1), exceptions::channel_not_defined);
 }
 
-TEST(Messages, AnErrorResultCarriesTheExceptionsMessage) {
+TEST(messages, an_error_result_carries_the_exceptions_message) {
     const exceptions::setting_not_available catalog_error(std::string("host"));
     responses::sensor_scan_result from_catalog(3, catalog_error);
     from_catalog.set_error_code(0).set_response_code(responses::scan_response_codes::scan_error);
@@ -94,7 +95,7 @@ TEST(Messages, AnErrorResultCarriesTheExceptionsMessage) {
     EXPECT_NE(meta["message"]["text"].get<std::string>().find("socket closed"), std::string::npos);
 }
 
-TEST(Messages, AMetaScanResultKeepsItsEntriesInCallOrder) {
+TEST(messages, a_meta_scan_result_keeps_its_entries_in_call_order) {
     responses::meta_scan_result result(4, 9);
     result.add_entry(libi18n::i18n_msg::create_untranslated("PSU 2"), {{"s.g.path", "/2"}, {"s.g.name", "PSU 2"}});
     result.add_entry(libi18n::i18n_msg::create_untranslated("PSU 1"), {{"s.g.path", "/1"}});
@@ -106,7 +107,7 @@ TEST(Messages, AMetaScanResultKeepsItsEntriesInCallOrder) {
     EXPECT_EQ(round_trip(responses::meta_scan_result(1, 2))["entries"], json::array());
 }
 
-TEST(Messages, NoticesAndCheckResultsHaveTheirFormats) {
+TEST(messages, notices_and_check_results_have_their_formats) {
     EXPECT_EQ(round_trip(messaging::metascan_progress(4, 9, 33, "#:metascan.initializing[]")),
               json::parse(R"({"type": "metascan_progress", "sensor_id": 4, "request_id": 9, "progress": 33,
                               "text": "#:metascan.initializing[]"})"));
@@ -122,14 +123,14 @@ TEST(Messages, NoticesAndCheckResultsHaveTheirFormats) {
     EXPECT_EQ(round_trip(check.set_success(true))["success"], true);
 }
 
-TEST(Messages, TextsThatAreNotUtf8ArriveWithReplacementCharacters) {
+TEST(messages, texts_that_are_not_utf8_arrive_with_replacement_characters) {
     responses::sensor_scan_result result(1, channels_known_to_host({}));
     result.set_response_message(libi18n::i18n_msg::create_untranslated("Fan \xff\xfe failed"));
 
     EXPECT_EQ(round_trip(result)["message"]["text"], "Fan \xef\xbf\xbd\xef\xbf\xbd failed");
 }
 
-TEST(MessageService, DeliversOneMessageAtATime) {
+TEST(message_service, delivers_one_message_at_a_time) {
     std::atomic<bool> in_call = false;
     std::atomic<int> overlaps = 0;
     std::atomic<int> delivered = 0;
@@ -158,9 +159,9 @@ TEST(MessageService, DeliversOneMessageAtATime) {
 }
 
 // A module's container with both log factories and a message service to a recording host.
-class Loggers : public ::testing::Test {
+class loggers_test : public ::testing::Test {
 protected:
-    Loggers() {
+    loggers_test() {
         container->factories.add<std::function<std::unique_ptr<messaging::message_service_interface>()>>(
             [this] { return std::make_unique<messaging::message_service>(host.sender()); });
         module::register_runtime_log(container);
@@ -175,7 +176,7 @@ protected:
     std::shared_ptr<module::service_container> container = std::make_shared<module::service_container>();
 };
 
-TEST_F(Loggers, ForwardEachLineAsALogMessage) {
+TEST_F(loggers_test, forward_each_line_as_a_log_message) {
     const auto runtime = runtime_log();
     const auto sensor = container->factories.get<module::sensor_log_factory>()(17);
     runtime->log(liblog::severity::debug, "### Begin execute_check ###");
@@ -195,7 +196,7 @@ TEST_F(Loggers, ForwardEachLineAsALogMessage) {
     EXPECT_NE(runtime_number, dynamic_cast<logging::runtime_log&>(*runtime_log()).number());
 }
 
-TEST_F(Loggers, TheContainersRuntimeLogHoldsTheContainerOnlyWeakly) {
+TEST_F(loggers_test, the_containers_runtime_log_holds_the_container_only_weakly) {
     container->get_shared<liblog::log_interface>()->log(liblog::severity::debug, "first line");
     const std::weak_ptr<module::service_container> watched = container;
     const auto survivor = runtime_log();
@@ -207,7 +208,7 @@ TEST_F(Loggers, TheContainersRuntimeLogHoldsTheContainerOnlyWeakly) {
     EXPECT_EQ(host.messages().size(), 1u);
 }
 
-TEST(LoggersWithoutHost, NeverThrow) {
+TEST(loggers_without_host, never_throw) {
     const auto container = std::make_shared<module::service_container>();
     module::register_runtime_log(container);
     const auto log = container->factories.get<module::runtime_log_factory>()();
@@ -219,7 +220,7 @@ TEST(LoggersWithoutHost, NeverThrow) {
     EXPECT_NO_THROW(log->log(liblog::severity::debug, "the host fails"));
 }
 
-TEST_F(Loggers, TheLoggedJsonViewOfABlockHoldsNoSecret) {
+TEST_F(loggers_test, the_logged_json_view_of_a_block_holds_no_secret) {
     const std::string block = R"({"kind": "power_supply_sensor",
         "settings": {"host": "127.0.0.1", "redfish_credentials_section.credentials_group.user": "admin"},
         "secrets": {"redfish_credentials_section.credentials_group.password": "Top$ecret-1",

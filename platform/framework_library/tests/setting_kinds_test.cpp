@@ -30,7 +30,7 @@ struct integer_case {
     std::int64_t value = 0;
 };
 
-TEST(IntegerKind, ParsesTheWholeTextStrictly) {
+TEST(integer_kind, parses_the_whole_text_strictly) {
     const kind_integer::validation_rules port{1, 65535};
     const std::vector<integer_case> cases{
         {"443", port, outcome::value, 443},
@@ -78,7 +78,7 @@ TEST(IntegerKind, ParsesTheWholeTextStrictly) {
     }
 }
 
-TEST(IntegerKind, NamesTheValueAndTheLimitInItsErrors) {
+TEST(integer_kind, names_the_value_and_the_limit_in_its_errors) {
     try {
         kind_integer::parse_and_validate("70000", {1, 65535});
         FAIL() << "accepted";
@@ -93,14 +93,14 @@ TEST(IntegerKind, NamesTheValueAndTheLimitInItsErrors) {
     }
 }
 
-TEST(StringKind, GivesTheTextUnchangedWithinItsLength) {
+TEST(string_kind, gives_the_text_unchanged_within_its_length) {
     EXPECT_EQ(settings::kind_string::parse_and_validate(" any text\n", {0}), " any text\n");
     EXPECT_EQ(settings::kind_string::parse_and_validate("", {0}), "");
     EXPECT_EQ(settings::kind_string::parse_and_validate("abc", {3}), "abc");
     EXPECT_THROW(settings::kind_string::parse_and_validate("abcd", {3}), exceptions::string_too_long);
 }
 
-TEST(SecureStringKind, TheAnyTextPatternAcceptsEveryText) {
+TEST(secure_string_kind, the_any_text_pattern_accepts_every_text) {
     std::string megabyte;
     while (megabyte.size() < (1u << 20)) {
         megabyte += "line of secret text\n\r\x01\xff";
@@ -114,7 +114,7 @@ TEST(SecureStringKind, TheAnyTextPatternAcceptsEveryText) {
     }
 }
 
-TEST(SecureStringKind, ItsErrorsNeverContainTheSecret) {
+TEST(secure_string_kind, its_errors_never_contain_the_secret) {
     const std::string secret = "Hunter2-Secret";
     std::vector<std::string> texts;
     try {
@@ -143,7 +143,7 @@ TEST(SecureStringKind, ItsErrorsNeverContainTheSecret) {
     EXPECT_EQ(kind_securestring::parse_and_validate("abc", {0, "[a-z]+"}), "abc");
 }
 
-TEST(SecureString, IsCopiedNeverMoved) {
+TEST(secure_string, is_copied_never_moved) {
     const settings::secure_string original(std::string("s3cret"));
     settings::secure_string copy = original;
     settings::secure_string moved_from(std::string("other"));
@@ -156,7 +156,7 @@ TEST(SecureString, IsCopiedNeverMoved) {
     EXPECT_EQ(copy.get_as_plaintext(), "other");
 }
 
-TEST(SecureString, WipeClearsTheWholeBufferInPlace) {
+TEST(secure_string, wipe_clears_the_whole_buffer_in_place) {
     for (const std::size_t length : {std::size_t{5}, std::size_t{300}}) {
         SCOPED_TRACE(length);
         std::string text(length, 'x');

@@ -1,4 +1,4 @@
-#include <redfish/lookups/lookup_health.hpp>
+#include "lookup_health.hpp"
 
 #include "reverse_lookup.hpp"
 

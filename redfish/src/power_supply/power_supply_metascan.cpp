@@ -1,15 +1,16 @@
 #include <redfish/power_supply_metascan.hpp>
 
+#include "../connection_client.hpp"
+#include "../resource_fields.hpp"
+
 #include <memory>
 #include <string>
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/redfish_rest_client.hpp>
-#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {

@@ -1,5 +1,9 @@
 #include <redfish/power_supply_sensor.hpp>
 
+#include "../connection_client.hpp"
+#include "../health_status.hpp"
+#include "../lookups/lookup_health.hpp"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -10,10 +14,7 @@
 #include <libparser/exceptions.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
-#include <redfish/health_status.hpp>
-#include <redfish/lookups/lookup_health.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

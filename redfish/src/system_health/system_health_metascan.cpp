@@ -1,17 +1,18 @@
 #include <redfish/system_health_metascan.hpp>
 
+#include "../connection_client.hpp"
+#include "../required_resource.hpp"
+#include "../resource_fields.hpp"
+
 #include <cstddef>
 #include <string>
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/redfish_rest_client.hpp>
-#include <redfish/required_resource.hpp>
-#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {

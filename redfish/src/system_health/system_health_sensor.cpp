@@ -1,5 +1,11 @@
 #include <redfish/system_health_sensor.hpp>
 
+#include "../connection_client.hpp"
+#include "../health_status.hpp"
+#include "../lookups/lookup_health.hpp"
+#include "../required_resource.hpp"
+#include "../resource_fields.hpp"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -11,13 +17,8 @@
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/exceptions.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
-#include <redfish/health_status.hpp>
 #include <redfish/i18n_strings.hpp>
-#include <redfish/lookups/lookup_health.hpp>
-#include <redfish/required_resource.hpp>
-#include <redfish/resource_fields.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

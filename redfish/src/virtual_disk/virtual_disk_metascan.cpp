@@ -1,5 +1,9 @@
 #include <redfish/virtual_disk_metascan.hpp>
 
+#include "../connection_client.hpp"
+#include "../required_resource.hpp"
+#include "../resource_fields.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +14,8 @@
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/exceptions.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
 #include <redfish/i18n_strings.hpp>
-#include <redfish/required_resource.hpp>
-#include <redfish/resource_fields.hpp>
 #include <redfish/settings/metascan_sections.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {

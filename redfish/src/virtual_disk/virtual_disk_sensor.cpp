@@ -1,5 +1,10 @@
 #include <redfish/virtual_disk_sensor.hpp>
 
+#include "../connection_client.hpp"
+#include "../health_status.hpp"
+#include "../lookups/lookup_health.hpp"
+#include "../required_resource.hpp"
+
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -14,11 +19,7 @@
 #include <libstringutils/string_utils.hpp>
 #include <libzorihelper/dynamic_channel_options.hpp>
 #include <libzorihelper/sensor_scan_result.hpp>
-#include <redfish/connection_client.hpp>
 #include <redfish/exceptions.hpp>
-#include <redfish/health_status.hpp>
-#include <redfish/lookups/lookup_health.hpp>
-#include <redfish/required_resource.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
 

@@ -141,11 +141,11 @@ void walk_the_whole_road(const fs::path& tree) {
     }
 }
 
-TEST(power_supply_e2e_test, the_whole_road_on_our_tree) {
+TEST(power_supply_e2e, the_whole_road_on_our_tree) {
     walk_the_whole_road(small_tree());
 }
 
-TEST(power_supply_e2e_test, our_tree_gives_the_values_it_holds) {
+TEST(power_supply_e2e, our_tree_gives_the_values_it_holds) {
     // Written out once, so that the oracle itself is checked against the tree's own numbers.
     const auto expected = tree_oracle{small_tree()}.power_supplies();
     ASSERT_EQ(expected.entries.size(), 2U);

@@ -26,9 +26,8 @@ const std::vector<std::string>& mockup_names() {
 std::string mockup_test_name(const ::testing::TestParamInfo<std::string>& info) {
     auto name = info.param;
     for (auto& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) {
-            c = '_';
-        }
+        const auto byte = static_cast<unsigned char>(c);
+        c = std::isalnum(byte) ? static_cast<char>(std::tolower(byte)) : '_';
     }
     return name;
 }

@@ -19,7 +19,7 @@ std::filesystem::path mockup(const std::string& name);
 // Every shared mockup, by name.
 const std::vector<std::string>& mockup_names();
 
-// The test name of a mockup parameter: each character that is no letter or digit becomes "_".
+// The test name of a mockup parameter: letters in lower case, digits, and "_" for every other character.
 std::string mockup_test_name(const ::testing::TestParamInfo<std::string>& info);
 
 // Copies a tree to `to`, which must not exist yet, and returns `to`.

@@ -146,7 +146,7 @@ strings with_entry_points(strings requests) {
     return requests;
 }
 
-TEST(system_health_e2e_test, our_tree_from_meta_scan_to_two_scans) {
+TEST(system_health_e2e, our_tree_from_meta_scan_to_two_scans) {
     session s{small_tree()};
     ASSERT_TRUE(s.initialised);
 

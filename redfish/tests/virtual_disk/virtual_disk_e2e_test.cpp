@@ -182,11 +182,11 @@ void walk_the_whole_road(const fs::path& tree) {
     }
 }
 
-TEST(virtual_disk_e2e_test, the_whole_road_on_our_tree) {
+TEST(virtual_disk_e2e, the_whole_road_on_our_tree) {
     walk_the_whole_road(small_tree());
 }
 
-TEST(virtual_disk_e2e_test, our_tree_gives_the_values_it_holds) {
+TEST(virtual_disk_e2e, our_tree_gives_the_values_it_holds) {
     // Written out once, so that the oracle itself is checked against the tree's own numbers.
     const tree_oracle files{small_tree()};
     const volume_oracle oracle{files};

@@ -17,8 +17,8 @@
 #include <libresthelper/i18n_strings.hpp>
 #include <libzorihelper/i18n_strings.hpp>
 #include <redfish/i18n_strings.hpp>
-#include <redfish/lookups/lookup_health.hpp>
 
+#include "../../src/lookups/lookup_health.hpp"
 #include "support/in_process_module.hpp"
 #include "support/result_values.hpp"
 

@@ -14,7 +14,7 @@ void send(harness::host_callback callback, std::uint64_t module_id, std::string 
     callback(module_id, text.data(), static_cast<unsigned>(text.size()));
 }
 
-TEST(message_recorder_test, keeps_raw_bytes_and_parsed_json) {
+TEST(message_recorder, keeps_raw_bytes_and_parsed_json) {
     struct case_t {
         const char* name;
         std::string raw;
@@ -47,7 +47,7 @@ TEST(message_recorder_test, keeps_raw_bytes_and_parsed_json) {
     EXPECT_TRUE(recorder.messages()[0].raw.empty());
 }
 
-TEST(message_recorder_test, finds_messages_by_type_and_takes_them) {
+TEST(message_recorder, finds_messages_by_type_and_takes_them) {
     harness::message_recorder recorder;
     send(recorder.callback(), 1, R"({"type":"log","text":"one"})");
     send(recorder.callback(), 1, R"({"type":"check_result","check_id":1,"success":true})");
@@ -63,7 +63,7 @@ TEST(message_recorder_test, finds_messages_by_type_and_takes_them) {
     EXPECT_EQ(recorder.size(), 0U);
 }
 
-TEST(message_recorder_test, records_concurrent_callers_completely_and_in_order) {
+TEST(message_recorder, records_concurrent_callers_completely_and_in_order) {
     harness::message_recorder recorder;
     constexpr int threads = 8;
     constexpr int per_thread = 400;
@@ -87,7 +87,7 @@ TEST(message_recorder_test, records_concurrent_callers_completely_and_in_order) 
     }
 }
 
-TEST(message_recorder_test, each_recorder_owns_a_callback_and_stale_ones_are_counted) {
+TEST(message_recorder, each_recorder_owns_a_callback_and_stale_ones_are_counted) {
     harness::message_recorder first;
     auto second = std::make_unique<harness::message_recorder>();
     EXPECT_NE(first.callback(), second->callback());
@@ -100,7 +100,7 @@ TEST(message_recorder_test, each_recorder_owns_a_callback_and_stale_ones_are_cou
     EXPECT_EQ(first.size(), 0U);
 }
 
-TEST(message_recorder_test, listener_sees_each_message_after_it_is_stored) {
+TEST(message_recorder, listener_sees_each_message_after_it_is_stored) {
     harness::message_recorder recorder;
     std::vector<std::string> seen;
     recorder.set_listener([&](const harness::recorded_message& message) {
@@ -112,7 +112,7 @@ TEST(message_recorder_test, listener_sees_each_message_after_it_is_stored) {
     EXPECT_EQ(seen, (std::vector<std::string>{"log", "check_result"}));
 }
 
-TEST(message_recorder_test, without_retention_the_listener_sees_every_message_and_none_is_kept) {
+TEST(message_recorder, without_retention_the_listener_sees_every_message_and_none_is_kept) {
     harness::message_recorder recorder(harness::message_recorder::retention::none);
     std::vector<std::string> seen;
     recorder.set_listener(
@@ -129,7 +129,7 @@ TEST(message_recorder_test, without_retention_the_listener_sees_every_message_an
     EXPECT_FALSE(recorder.first_of_type("check_result").has_value());
 }
 
-TEST(message_recorder_test, running_out_of_callbacks_is_an_error) {
+TEST(message_recorder, running_out_of_callbacks_is_an_error) {
     std::vector<std::unique_ptr<harness::message_recorder>> recorders;
     EXPECT_THROW(
         for (int index = 0; index <= 16;

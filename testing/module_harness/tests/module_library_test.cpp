@@ -35,7 +35,7 @@ TEST_F(module_library_test, loads_locally_and_resolves_every_export) {
     EXPECT_NE(library.exports().ExecuteCheck, nullptr);
 }
 
-TEST(module_library_load_test, reports_a_missing_file_and_a_missing_export) {
+TEST(module_library_load, reports_a_missing_file_and_a_missing_export) {
     try {
         harness::module_library missing("/nonexistent/libnothing.so");
         FAIL() << "loaded a missing file";

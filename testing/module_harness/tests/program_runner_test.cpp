@@ -10,7 +10,7 @@ namespace harness = tarvolin::monitoring_modules::module_harness;
 
 namespace {
 
-TEST(program_runner_test, collects_both_streams_and_the_exit_code) {
+TEST(program_runner, collects_both_streams_and_the_exit_code) {
     const auto result = harness::run_program(
         {"/bin/sh", "-c", "echo out; echo err >&2; head -c 100000 /dev/zero; exit 3"});
     EXPECT_EQ(result.exit_code, 3);
@@ -20,7 +20,7 @@ TEST(program_runner_test, collects_both_streams_and_the_exit_code) {
     EXPECT_FALSE(result.timed_out);
 }
 
-TEST(program_runner_test, applies_environment_changes) {
+TEST(program_runner, applies_environment_changes) {
     setenv("MODULE_HARNESS_INHERITED", "kept", 1);
     setenv("MODULE_HARNESS_REMOVED", "gone", 1);
     const auto result = harness::run_program(
@@ -30,7 +30,7 @@ TEST(program_runner_test, applies_environment_changes) {
     EXPECT_EQ(result.out, "kept unset new\n");
 }
 
-TEST(program_runner_test, reports_the_peak_memory_of_the_program) {
+TEST(program_runner, reports_the_peak_memory_of_the_program) {
     const auto small = harness::run_program({"/bin/true"});
     // The shell holds 64 MiB in one variable.
     const auto large = harness::run_program(
@@ -40,7 +40,7 @@ TEST(program_runner_test, reports_the_peak_memory_of_the_program) {
     EXPECT_GT(large.peak_memory_kib, small.peak_memory_kib + 60 * 1024);
 }
 
-TEST(program_runner_test, kills_a_program_that_overruns) {
+TEST(program_runner, kills_a_program_that_overruns) {
     const auto result =
         harness::run_program({"/bin/sleep", "30"}, {}, std::chrono::milliseconds(200));
     EXPECT_TRUE(result.timed_out);
@@ -48,7 +48,7 @@ TEST(program_runner_test, kills_a_program_that_overruns) {
     EXPECT_EQ(result.exit_code, -1);
 }
 
-TEST(program_runner_test, a_missing_program_is_an_error) {
+TEST(program_runner, a_missing_program_is_an_error) {
     EXPECT_THROW(harness::run_program({"/nonexistent/program"}),
                  harness::exceptions::program_error);
     EXPECT_THROW(harness::run_program({}), harness::exceptions::program_error);

@@ -8,7 +8,7 @@ using nlohmann::json;
 
 namespace {
 
-TEST(settings_block_test, default_block_holds_every_key_a_kind_reads) {
+TEST(settings_block, default_block_holds_every_key_a_kind_reads) {
     const json block = json::parse(harness::default_block("power_supply_sensor").serialize());
     EXPECT_EQ(block["kind"], "power_supply_sensor");
     const auto& settings = block["settings"];
@@ -35,7 +35,7 @@ TEST(settings_block_test, default_block_holds_every_key_a_kind_reads) {
     EXPECT_EQ(harness::default_block("redfish_check").json()["settings"].size(), 11U);
 }
 
-TEST(settings_block_test, a_key_lives_in_settings_or_secrets_never_both) {
+TEST(settings_block, a_key_lives_in_settings_or_secrets_never_both) {
     harness::settings_block block("fake_check");
     block.set("k", "plain");
     block.set_secret("k", "hidden");
@@ -56,7 +56,7 @@ TEST(settings_block_test, a_key_lives_in_settings_or_secrets_never_both) {
     EXPECT_FALSE(block.has_setting("k"));
 }
 
-TEST(settings_block_test, channels_and_persistent_values) {
+TEST(settings_block, channels_and_persistent_values) {
     harness::settings_block block("fake_sensor");
     block.add_channel(0, "Status").add_channel(3, "Load").set_persistent("p", "v");
     EXPECT_EQ(block.json()["channels"],
@@ -64,7 +64,7 @@ TEST(settings_block_test, channels_and_persistent_values) {
     EXPECT_EQ(block.json()["persistent"], (json{{"p", "v"}}));
 }
 
-TEST(settings_block_test, from_json_keeps_what_it_is_given) {
+TEST(settings_block, from_json_keeps_what_it_is_given) {
     const json odd = {{"kind", 5}, {"extra", true}, {"settings", {{"port", 443}}}};
     EXPECT_EQ(harness::settings_block::from_json(odd).json(), odd);
     for (const json& bad :
@@ -74,7 +74,7 @@ TEST(settings_block_test, from_json_keeps_what_it_is_given) {
     }
 }
 
-TEST(settings_block_test, meta_scan_group_keys_by_kind) {
+TEST(settings_block, meta_scan_group_keys_by_kind) {
     struct case_t {
         const char* kind;
         const char* base;

@@ -56,7 +56,7 @@ private:
     std::atomic<bool> aborted_{false};
     bool omit_content_type_{false};
     std::optional<std::size_t> body_cut_{};
-    std::optional<std::size_t> body_budget_{}; // set once the head of a cut response is out
+    std::optional<std::size_t> body_budget_{};  // set once the head of a cut response is out
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

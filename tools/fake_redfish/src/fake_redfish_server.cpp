@@ -44,56 +44,52 @@ constexpr auto json_type = "application/json";
 // The connection that the current thread serves, for handlers that must cut it off.
 thread_local connection_stream* current_stream = nullptr;
 
-std::string base64(const std::string& text)
-{
+std::string base64(const std::string& text) {
     std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     out.resize(static_cast<std::size_t>(length));
     return out;
 }
 
-bool is_success(int status)
-{
+bool is_success(int status) {
     return status >= 200 && status <= 299;
 }
 
-std::string error_document(int status, const std::string& message)
-{
+std::string error_document(int status, const std::string& message) {
     const nlohmann::json document{
         {"error", {{"code", "Base.1.0.GeneralError"}, {"message", "HTTP " + std::to_string(status) + ": " + message}}}};
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void answer(httplib::Response& response, int status, std::string body)
-{
+void answer(httplib::Response& response, int status, std::string body) {
     response.status = status;
     response.set_content(std::move(body), json_type);
 }
 
-void answer_error(httplib::Response& response, int status, const std::string& message)
-{
+void answer_error(httplib::Response& response, int status, const std::string& message) {
     answer(response, status, error_document(status, message));
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& file)
-{
+std::optional<std::string> read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
+    if (!in) {
         return std::nullopt;
+    }
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad())
+    if (in.bad()) {
         return std::nullopt;
+    }
     return std::move(content).str();
 }
 
-file_descriptor listen_on_loopback(std::uint16_t port)
-{
+file_descriptor listen_on_loopback(std::uint16_t port) {
     file_descriptor fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid())
+    if (!fd.valid()) {
         throw exceptions::server_error(std::string("cannot create socket: ") + std::strerror(errno));
+    }
     const int yes = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
@@ -101,22 +97,21 @@ file_descriptor listen_on_loopback(std::uint16_t port)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd.get(), SOMAXCONN) != 0)
+        ::listen(fd.get(), SOMAXCONN) != 0) {
         throw exceptions::server_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                                        std::strerror(errno));
+    }
     return fd;
 }
 
-std::uint16_t port_of(int fd)
-{
+std::uint16_t port_of(int fd) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
 }
 
-void set_connection_options(int fd)
-{
+void set_connection_options(int fd) {
     // httplib writes head and body separately; without this the body waits for a delayed ACK.
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -127,8 +122,7 @@ void set_connection_options(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
-void block_sigpipe_in_this_thread()
-{
+void block_sigpipe_in_this_thread() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGPIPE);
@@ -142,7 +136,7 @@ public:
     using httplib::Server::process_request;
 };
 
-} // namespace
+}  // namespace
 
 class fake_redfish_server::impl {
 public:
@@ -202,12 +196,13 @@ private:
 };
 
 fake_redfish_server::impl::impl(server_options options)
-    : options_(std::move(options)), tree_(options_.tree, options_.form)
-{
-    if (options_.credentials)
+    : options_(std::move(options)), tree_(options_.tree, options_.form) {
+    if (options_.credentials) {
         expected_token_ = base64(options_.credentials->user + ":" + options_.credentials->password);
-    if (options_.tls)
+    }
+    if (options_.tls) {
         tls_ = std::make_unique<tls_context>(*options_.tls);
+    }
 
     processor_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
@@ -222,24 +217,27 @@ fake_redfish_server::impl::impl(server_options options)
     listener_ = listen_on_loopback(options_.port);
     port_ = port_of(listener_.get());
     wake_ = file_descriptor(::eventfd(0, EFD_CLOEXEC));
-    if (!wake_.valid())
+    if (!wake_.valid()) {
         throw exceptions::server_error(std::string("cannot create eventfd: ") + std::strerror(errno));
+    }
     acceptor_ = std::thread([this] { accept_connections(); });
 }
 
-void fake_redfish_server::impl::accept_connections()
-{
+void fake_redfish_server::impl::accept_connections() {
     block_sigpipe_in_this_thread();
     while (!stopping_) {
         pollfd entries[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0)
+        if (::poll(entries, 2, -1) < 0) {
             continue;
-        if (entries[1].revents != 0)
+        }
+        if (entries[1].revents != 0) {
             break;
+        }
         const int fd = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS)
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == ENOBUFS) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             continue;
         }
         ++connections_;
@@ -255,24 +253,24 @@ void fake_redfish_server::impl::accept_connections()
     }
 }
 
-void fake_redfish_server::impl::reap_finished_connections()
-{
+void fake_redfish_server::impl::reap_finished_connections() {
     std::list<std::unique_ptr<connection>> finished;
     {
         std::lock_guard lock(mutex_);
         for (auto it = open_.begin(); it != open_.end();) {
             auto next = std::next(it);
-            if ((*it)->finished)
+            if ((*it)->finished) {
                 finished.splice(finished.end(), open_, it);
+            }
             it = next;
         }
     }
-    for (auto& peer : finished)
+    for (auto& peer : finished) {
         peer->thread.join();
+    }
 }
 
-void fake_redfish_server::impl::serve(connection& peer)
-{
+void fake_redfish_server::impl::serve(connection& peer) {
     block_sigpipe_in_this_thread();
     try {
         std::unique_ptr<SSL, decltype(&SSL_free)> session(nullptr, &SSL_free);
@@ -285,24 +283,28 @@ void fake_redfish_server::impl::serve(connection& peer)
         }
         connection_stream stream(peer.fd, session.get(), io_timeout);
         current_stream = &stream;
-        const auto set_up = [&session](httplib::Request& request) { request.ssl = session.get(); };
-        while (!stopping_ &&
-               stream.wait_for_request(std::chrono::duration_cast<std::chrono::milliseconds>(options_.keep_alive_timeout))) {
+        const auto set_up = [&session](httplib::Request& request) {
+            request.ssl = session.get();
+        };
+        while (!stopping_ && stream.wait_for_request(
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(options_.keep_alive_timeout))) {
             bool closed_by_peer = false;
-            if (!processor_.process_request(stream, false, closed_by_peer, set_up) || closed_by_peer || stream.aborted())
+            if (!processor_.process_request(stream, false, closed_by_peer, set_up) || closed_by_peer ||
+                stream.aborted()) {
                 break;
+            }
         }
         current_stream = nullptr;
-        if (session && !stream.aborted())
+        if (session && !stream.aborted()) {
             SSL_shutdown(session.get());
+        }
     } catch (...) {
         current_stream = nullptr;
     }
     close_connection(peer);
 }
 
-void fake_redfish_server::impl::close_connection(connection& peer)
-{
+void fake_redfish_server::impl::close_connection(connection& peer) {
     // Closed under the lock, so that stop() never shuts down a descriptor that was reused.
     std::lock_guard lock(mutex_);
     ::close(peer.fd);
@@ -310,8 +312,7 @@ void fake_redfish_server::impl::close_connection(connection& peer)
     peer.finished = true;
 }
 
-void fake_redfish_server::impl::handle(const httplib::Request& request, httplib::Response& response)
-{
+void fake_redfish_server::impl::handle(const httplib::Request& request, httplib::Response& response) {
     auto target = split_request_target(request.target);
     const auto path = normalise_path(target.path);
     std::size_t index;
@@ -334,14 +335,14 @@ void fake_redfish_server::impl::handle(const httplib::Request& request, httplib:
             answered = log_[index];
         }
     }
-    if (answered && options_.on_request)
+    if (answered && options_.on_request) {
         options_.on_request(*answered);
+    }
 }
 
 // The status sent, or 0 when the connection was closed without an answer.
 int fake_redfish_server::impl::respond(const httplib::Request& request, const std::string& path,
-                                       httplib::Response& response)
-{
+                                       httplib::Response& response) {
     if (!authorised(request)) {
         answer_error(response, 401, "authentication required");
         response.set_header("WWW-Authenticate", "Basic realm=\"fake_redfish\"");
@@ -359,16 +360,19 @@ int fake_redfish_server::impl::respond(const httplib::Request& request, const st
     }
 
     respond_from_tree(request.method, path, response);
-    if (!rule)
+    if (!rule) {
         return response.status;
+    }
 
     if (rule->status) {
         response.status = *rule->status;
-        if (!rule->body && !is_success(response.status))
+        if (!rule->body && !is_success(response.status)) {
             response.body = error_document(response.status, "fault rule for " + path);
+        }
     }
-    if (rule->body)
+    if (rule->body) {
         response.body = *rule->body;
+    }
     if (rule->content_type) {
         response.headers.erase("Content-Type");
         response.set_header("Content-Type", *rule->content_type);
@@ -378,14 +382,14 @@ int fake_redfish_server::impl::respond(const httplib::Request& request, const st
         current_stream->omit_content_type_once();
     }
     if (rule->close_after_body_bytes && request.method != "HEAD" &&
-        response.body.size() > *rule->close_after_body_bytes)
+        response.body.size() > *rule->close_after_body_bytes) {
         current_stream->cut_body_after(*rule->close_after_body_bytes);
+    }
     return response.status;
 }
 
 void fake_redfish_server::impl::respond_from_tree(const std::string& method, const std::string& path,
-                                                  httplib::Response& response) const
-{
+                                                  httplib::Response& response) const {
     if (method != "GET" && method != "HEAD") {
         answer_error(response, 405, method + " is not supported");
         response.set_header("Allow", "GET, HEAD");
@@ -404,149 +408,139 @@ void fake_redfish_server::impl::respond_from_tree(const std::string& method, con
     answer(response, 200, std::move(*content));
 }
 
-bool fake_redfish_server::impl::authorised(const httplib::Request& request) const
-{
-    if (!expected_token_)
+bool fake_redfish_server::impl::authorised(const httplib::Request& request) const {
+    if (!expected_token_) {
         return true;
+    }
     const auto value = request.get_header_value("Authorization");
     constexpr std::string_view scheme = "basic ";
-    if (value.size() <= scheme.size() ||
-        !std::equal(scheme.begin(), scheme.end(), value.begin(),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    if (value.size() <= scheme.size() || !std::equal(scheme.begin(), scheme.end(), value.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
         return false;
+    }
     const auto token_start = value.find_first_not_of(' ', scheme.size());
     return token_start != std::string::npos && value.compare(token_start, std::string::npos, *expected_token_) == 0;
 }
 
-std::optional<fault_rule> fake_redfish_server::impl::take_fault(const std::string& path)
-{
+std::optional<fault_rule> fake_redfish_server::impl::take_fault(const std::string& path) {
     std::lock_guard lock(mutex_);
     const auto it = faults_.find(path);
-    if (it == faults_.end())
+    if (it == faults_.end()) {
         return std::nullopt;
+    }
     auto rule = it->second;
-    if (it->second.times > 0 && --it->second.times == 0)
+    if (it->second.times > 0 && --it->second.times == 0) {
         faults_.erase(it);
+    }
     return rule;
 }
 
-void fake_redfish_server::impl::set_fault(const std::string& path, fault_rule rule)
-{
+void fake_redfish_server::impl::set_fault(const std::string& path, fault_rule rule) {
     std::lock_guard lock(mutex_);
     faults_[normalise_path(split_request_target(path).path)] = std::move(rule);
 }
 
-void fake_redfish_server::impl::clear_fault(const std::string& path)
-{
+void fake_redfish_server::impl::clear_fault(const std::string& path) {
     std::lock_guard lock(mutex_);
     faults_.erase(normalise_path(split_request_target(path).path));
 }
 
-void fake_redfish_server::impl::clear_faults()
-{
+void fake_redfish_server::impl::clear_faults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
 }
 
-std::vector<request_record> fake_redfish_server::impl::requests() const
-{
+std::vector<request_record> fake_redfish_server::impl::requests() const {
     std::lock_guard lock(mutex_);
     return log_;
 }
 
-void fake_redfish_server::impl::clear_log()
-{
+void fake_redfish_server::impl::clear_log() {
     std::lock_guard lock(mutex_);
     log_.clear();
     ++log_generation_;
     connections_ = 0;
 }
 
-void fake_redfish_server::impl::stop() noexcept
-{
+void fake_redfish_server::impl::stop() noexcept {
     {
         std::lock_guard lock(mutex_);
-        if (stopped_)
+        if (stopped_) {
             return;
+        }
         stopped_ = true;
         stopping_ = true;
     }
     stop_signal_.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
-    if (acceptor_.joinable())
+    if (acceptor_.joinable()) {
         acceptor_.join();
+    }
     listener_.reset();
 
     std::list<std::unique_ptr<connection>> peers;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& peer : open_)
-            if (peer->fd >= 0)
+        for (const auto& peer : open_) {
+            if (peer->fd >= 0) {
                 ::shutdown(peer->fd, SHUT_RDWR);
+            }
+        }
         peers.swap(open_);
     }
-    for (auto& peer : peers)
+    for (auto& peer : peers) {
         peer->thread.join();
+    }
 }
 
-fake_redfish_server::fake_redfish_server(server_options options) : impl_(std::make_unique<impl>(std::move(options)))
-{
-}
+fake_redfish_server::fake_redfish_server(server_options options) : impl_(std::make_unique<impl>(std::move(options))) {}
 
 fake_redfish_server::~fake_redfish_server() = default;
 
-std::uint16_t fake_redfish_server::port() const noexcept
-{
+std::uint16_t fake_redfish_server::port() const noexcept {
     return impl_->port();
 }
 
-std::string fake_redfish_server::base_url() const
-{
+std::string fake_redfish_server::base_url() const {
     return std::string(impl_->uses_tls() ? "https" : "http") + "://127.0.0.1:" + std::to_string(port());
 }
 
-void fake_redfish_server::set_fault(const std::string& path, fault_rule rule)
-{
+void fake_redfish_server::set_fault(const std::string& path, fault_rule rule) {
     impl_->set_fault(path, std::move(rule));
 }
 
-void fake_redfish_server::clear_fault(const std::string& path)
-{
+void fake_redfish_server::clear_fault(const std::string& path) {
     impl_->clear_fault(path);
 }
 
-void fake_redfish_server::clear_faults()
-{
+void fake_redfish_server::clear_faults() {
     impl_->clear_faults();
 }
 
-std::vector<request_record> fake_redfish_server::requests() const
-{
+std::vector<request_record> fake_redfish_server::requests() const {
     return impl_->requests();
 }
 
-std::vector<std::string> fake_redfish_server::requested_paths() const
-{
+std::vector<std::string> fake_redfish_server::requested_paths() const {
     std::vector<std::string> paths;
-    for (auto& record : impl_->requests())
+    for (auto& record : impl_->requests()) {
         paths.push_back(std::move(record.path));
+    }
     return paths;
 }
 
-std::size_t fake_redfish_server::connection_count() const noexcept
-{
+std::size_t fake_redfish_server::connection_count() const noexcept {
     return impl_->connection_count();
 }
 
-void fake_redfish_server::clear_log()
-{
+void fake_redfish_server::clear_log() {
     impl_->clear_log();
 }
 
-void fake_redfish_server::stop() noexcept
-{
+void fake_redfish_server::stop() noexcept {
     impl_->stop();
 }
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

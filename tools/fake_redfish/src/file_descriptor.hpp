@@ -14,8 +14,7 @@ public:
     ~file_descriptor() { reset(); }
 
     file_descriptor(file_descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    file_descriptor& operator=(file_descriptor&& other) noexcept
-    {
+    file_descriptor& operator=(file_descriptor&& other) noexcept {
         if (this != &other) {
             reset();
             fd_ = std::exchange(other.fd_, -1);
@@ -26,10 +25,10 @@ public:
     int get() const noexcept { return fd_; }
     bool valid() const noexcept { return fd_ >= 0; }
 
-    void reset() noexcept
-    {
-        if (fd_ >= 0)
+    void reset() noexcept {
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
         fd_ = -1;
     }
 
@@ -37,4 +36,4 @@ private:
     int fd_{-1};
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -43,37 +43,37 @@ struct program_options {
     std::optional<std::string> log_file;
 };
 
-[[noreturn]] void fail(const std::string& message)
-{
+[[noreturn]] void fail(const std::string& message) {
     std::cerr << "fake_redfish_server: " << message << '\n';
     std::exit(2);
 }
 
-unsigned long parse_number(const std::string& text, unsigned long max, const std::string& what)
-{
+unsigned long parse_number(const std::string& text, unsigned long max, const std::string& what) {
     try {
         std::size_t used = 0;
         const auto value = std::stoul(text, &used);
-        if (used == text.size() && value <= max)
+        if (used == text.size() && value <= max) {
             return value;
+        }
     } catch (const std::exception&) {
     }
     fail("invalid " + what + ": " + text);
 }
 
-fake_redfish::tree_form parse_form(const std::string& text)
-{
-    if (text == "auto")
+fake_redfish::tree_form parse_form(const std::string& text) {
+    if (text == "auto") {
         return fake_redfish::tree_form::automatic;
-    if (text == "short")
+    }
+    if (text == "short") {
         return fake_redfish::tree_form::short_form;
-    if (text == "long")
+    }
+    if (text == "long") {
         return fake_redfish::tree_form::long_form;
+    }
     fail("invalid form: " + text);
 }
 
-program_options parse_arguments(int argc, char** argv)
-{
+program_options parse_arguments(int argc, char** argv) {
     program_options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
@@ -81,61 +81,67 @@ program_options parse_arguments(int argc, char** argv)
             std::cout << usage;
             std::exit(0);
         }
-        if (name.rfind("--password", 0) == 0 && name != "--password-env" && name != "--password-file")
+        if (name.rfind("--password", 0) == 0 && name != "--password-env" && name != "--password-file") {
             fail("a password on the command line is visible to every user; use --password-env or --password-file");
-        if (i + 1 >= argc)
+        }
+        if (i + 1 >= argc) {
             fail("missing value after " + std::string(name) + "\n" + usage);
+        }
         const std::string value = argv[++i];
-        if (name == "--tree")
+        if (name == "--tree") {
             options.server.tree = value;
-        else if (name == "--form")
+        } else if (name == "--form") {
             options.server.form = parse_form(value);
-        else if (name == "--port")
+        } else if (name == "--port") {
             options.server.port = static_cast<std::uint16_t>(parse_number(value, 65535, "port"));
-        else if (name == "--user")
+        } else if (name == "--user") {
             options.user = value;
-        else if (name == "--password-env")
+        } else if (name == "--password-env") {
             options.password_variable = value;
-        else if (name == "--password-file")
+        } else if (name == "--password-file") {
             options.password_file = value;
-        else if (name == "--cert")
+        } else if (name == "--cert") {
             options.certificate = value;
-        else if (name == "--key")
+        } else if (name == "--key") {
             options.key = value;
-        else if (name == "--log")
+        } else if (name == "--log") {
             options.log_file = value;
-        else if (name == "--keep-alive")
+        } else if (name == "--keep-alive") {
             options.server.keep_alive_timeout = std::chrono::seconds(parse_number(value, 3600, "keep-alive time"));
-        else
+        } else {
             fail("unknown option " + std::string(name) + "\n" + usage);
+        }
     }
-    if (options.server.tree.empty() || options.user.empty())
+    if (options.server.tree.empty() || options.user.empty()) {
         fail(std::string("--tree and --user are required\n") + usage);
-    if (options.certificate.has_value() != options.key.has_value())
+    }
+    if (options.certificate.has_value() != options.key.has_value()) {
         fail("--cert and --key go together");
+    }
     return options;
 }
 
-std::string read_password(const program_options& options)
-{
+std::string read_password(const program_options& options) {
     if (options.password_file) {
         std::ifstream in(*options.password_file);
         std::string line;
-        if (!in || !std::getline(in, line))
+        if (!in || !std::getline(in, line)) {
             fail("cannot read the password file " + *options.password_file);
-        if (!line.empty() && line.back() == '\r')
+        }
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
         return line;
     }
     const char* value = std::getenv(options.password_variable.c_str());
-    if (value == nullptr)
+    if (value == nullptr) {
         fail("no password: set " + options.password_variable + " or use --password-file");
+    }
     return value;
 }
 
 // Request paths are data from the peer: control characters must not break the log's lines.
-std::string escaped(std::string_view text)
-{
+std::string escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -150,8 +156,7 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-sigset_t stop_signals()
-{
+sigset_t stop_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -159,21 +164,22 @@ sigset_t stop_signals()
     return set;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     auto options = parse_arguments(argc, argv);
     options.server.credentials = fake_redfish::basic_credentials{options.user, read_password(options)};
-    if (options.certificate)
+    if (options.certificate) {
         options.server.tls = fake_redfish::tls_files{*options.certificate, *options.key};
+    }
 
     std::ofstream log;
     std::mutex log_mutex;
     if (options.log_file) {
         log.open(*options.log_file, std::ios::trunc);
-        if (!log)
+        if (!log) {
             fail("cannot write the log file " + *options.log_file);
+        }
         options.server.on_request = [&log, &log_mutex](const fake_redfish::request_record& record) {
             std::lock_guard lock(log_mutex);
             log << escaped(record.method) << '\t' << escaped(record.path) << '\t' << escaped(record.query) << '\t'

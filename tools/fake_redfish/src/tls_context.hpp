@@ -21,4 +21,4 @@ private:
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context_;
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -16,11 +16,10 @@ struct serve_case {
     const char* name;
     const char* target;
     int status;
-    const char* odata_id; // expected "@odata.id" of the answer, "" for none
+    const char* odata_id;  // expected "@odata.id" of the answer, "" for none
 };
 
-void expect_served(const fake_redfish_server& server, const std::vector<serve_case>& cases)
-{
+void expect_served(const fake_redfish_server& server, const std::vector<serve_case>& cases) {
     const auto client = client_for(server);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,8 +34,7 @@ void expect_served(const fake_redfish_server& server, const std::vector<serve_ca
     }
 }
 
-TEST(fake_redfish_server, serves_the_short_form)
-{
+TEST(fake_redfish_server, serves_the_short_form) {
     fake_redfish_server server(options_for(small_tree()));
     expect_served(server, {
                               {"service root", "/redfish/v1", 200, "/redfish/v1/"},
@@ -52,8 +50,7 @@ TEST(fake_redfish_server, serves_the_short_form)
                           });
 }
 
-TEST(fake_redfish_server, answers_the_entry_point_itself)
-{
+TEST(fake_redfish_server, answers_the_entry_point_itself) {
     temporary_folder tree;
     write_file(tree.path() / "index.json", R"({"Name": "root"})");
     fake_redfish_server server(options_for(tree.path()));
@@ -67,8 +64,7 @@ TEST(fake_redfish_server, answers_the_entry_point_itself)
     }
 }
 
-TEST(fake_redfish_server, serves_the_long_form)
-{
+TEST(fake_redfish_server, serves_the_long_form) {
     temporary_folder tree;
     write_file(tree.path() / "redfish" / "v1.json", R"({"@odata.id": "/redfish/v1/"})");
     write_file(tree.path() / "redfish" / "v1" / "Systems.json", R"({"@odata.id": "/redfish/v1/Systems"})");
@@ -87,8 +83,7 @@ TEST(fake_redfish_server, serves_the_long_form)
                           });
 }
 
-TEST(fake_redfish_server, a_form_can_be_forced)
-{
+TEST(fake_redfish_server, a_form_can_be_forced) {
     temporary_folder tree;
     write_file(tree.path() / "index.json", R"({"@odata.id": "short"})");
     write_file(tree.path() / "redfish" / "v1.json", R"({"@odata.id": "long"})");
@@ -98,11 +93,11 @@ TEST(fake_redfish_server, a_form_can_be_forced)
     expect_served(server, {{"long form chosen", "/redfish/v1", 200, "long"}});
 }
 
-TEST(fake_redfish_server, serves_a_shared_mockup)
-{
+TEST(fake_redfish_server, serves_a_shared_mockup) {
     const auto mockup = shared_mockup("dmtf/public-localstorage");
-    if (!std::filesystem::exists(mockup))
+    if (!std::filesystem::exists(mockup)) {
         GTEST_SKIP() << "no shared mockups at " << mockup;
+    }
     fake_redfish_server server(options_for(mockup));
     expect_served(server, {
                               {"system", "/redfish/v1/Systems/437XR1138R2", 200, "/redfish/v1/Systems/437XR1138R2"},
@@ -111,20 +106,19 @@ TEST(fake_redfish_server, serves_a_shared_mockup)
                           });
 }
 
-TEST(fake_redfish_server, checks_basic_credentials_on_every_request)
-{
+TEST(fake_redfish_server, checks_basic_credentials_on_every_request) {
     struct credentials_case {
         const char* name;
-        const char* authorization; // nullptr: no header
+        const char* authorization;  // nullptr: no header
         int status;
     };
     const std::vector<credentials_case> cases{
         {"none", nullptr, 401},
-        {"wrong password", "Basic bW9uaXRvcjp3cm9uZw==", 401}, // monitor:wrong
+        {"wrong password", "Basic bW9uaXRvcjp3cm9uZw==", 401},  // monitor:wrong
         {"wrong user", "Basic b3RoZXI6bm90LWEtcmVhbC1zZWNyZXQ=", 401},
         {"other scheme", "Bearer bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA==", 401},
         {"empty token", "Basic ", 401},
-        {"right", "Basic bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA==", 200}, // monitor:not-a-real-secret
+        {"right", "Basic bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA==", 200},  // monitor:not-a-real-secret
         {"scheme in other case", "basic bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA==", 200},
     };
 
@@ -134,8 +128,9 @@ TEST(fake_redfish_server, checks_basic_credentials_on_every_request)
             SCOPED_TRACE(std::string(target) + ": " + c.name);
             httplib::Client client("127.0.0.1", server.port());
             httplib::Headers headers;
-            if (c.authorization != nullptr)
+            if (c.authorization != nullptr) {
                 headers.emplace("Authorization", c.authorization);
+            }
             const auto result = client.Get(target, headers);
             ASSERT_TRUE(result);
             EXPECT_EQ(result->status, c.status);
@@ -148,8 +143,7 @@ TEST(fake_redfish_server, checks_basic_credentials_on_every_request)
     }
 }
 
-TEST(fake_redfish_server, without_configured_credentials_is_open)
-{
+TEST(fake_redfish_server, without_configured_credentials_is_open) {
     server_options options;
     options.tree = small_tree();
     fake_redfish_server server(options);
@@ -159,8 +153,7 @@ TEST(fake_redfish_server, without_configured_credentials_is_open)
     EXPECT_EQ(result->status, 200);
 }
 
-TEST(fake_redfish_server, logs_every_request)
-{
+TEST(fake_redfish_server, logs_every_request) {
     fake_redfish_server server(options_for(small_tree()));
     const auto client = client_for(server);
     ASSERT_TRUE(client->Get("/redfish"));
@@ -190,7 +183,7 @@ TEST(fake_redfish_server, logs_every_request)
         {"POST", "/redfish/v1/Systems", "/redfish/v1/Systems", "", true, 405},
         {"GET", "/redfish/v1/Nothing", "/redfish/v1/Nothing", "", true, 404},
         {"GET", "/redfish/v1", "/redfish/v1", "", false, 401},
-        {"GET", "/redfish/v1/Chassis/1/Power", "/redfish/v1/Chassis/1/Power", "", true, 200}, // fragment sent
+        {"GET", "/redfish/v1/Chassis/1/Power", "/redfish/v1/Chassis/1/Power", "", true, 200},  // fragment sent
     };
     ASSERT_EQ(log.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -209,8 +202,7 @@ TEST(fake_redfish_server, logs_every_request)
     EXPECT_EQ(server.connection_count(), 0u);
 }
 
-TEST(fake_redfish_server, reports_each_request_to_the_listener)
-{
+TEST(fake_redfish_server, reports_each_request_to_the_listener) {
     std::mutex mutex;
     std::vector<request_record> seen;
     auto options = options_for(small_tree());
@@ -228,27 +220,27 @@ TEST(fake_redfish_server, reports_each_request_to_the_listener)
     EXPECT_EQ(seen[0].status, 200);
 }
 
-TEST(fake_redfish_server, counts_connections_not_requests)
-{
+TEST(fake_redfish_server, counts_connections_not_requests) {
     fake_redfish_server server(options_for(small_tree()));
     {
         const auto client = client_for(server);
         client->set_keep_alive(true);
-        for (const char* target : {"/redfish", "/redfish/v1/", "/redfish/v1/Systems", "/redfish/v1/Nothing"})
+        for (const char* target : {"/redfish", "/redfish/v1/", "/redfish/v1/Systems", "/redfish/v1/Nothing"}) {
             ASSERT_TRUE(client->Get(target));
+        }
     }
     EXPECT_EQ(server.requests().size(), 4u);
     EXPECT_EQ(server.connection_count(), 1u);
 
     server.clear_log();
     const auto client = client_for(server);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(client->Get("/redfish"));
+    }
     EXPECT_EQ(server.connection_count(), 3u);
 }
 
-TEST(fake_redfish_server, listens_on_a_given_port_and_refuses_a_taken_one)
-{
+TEST(fake_redfish_server, listens_on_a_given_port_and_refuses_a_taken_one) {
     fake_redfish_server first(options_for(small_tree()));
     auto options = options_for(small_tree());
     options.port = first.port();
@@ -262,11 +254,10 @@ TEST(fake_redfish_server, listens_on_a_given_port_and_refuses_a_taken_one)
     EXPECT_TRUE(client_for(again)->Get("/redfish"));
 }
 
-TEST(fake_redfish_server, refuses_a_missing_tree_folder)
-{
+TEST(fake_redfish_server, refuses_a_missing_tree_folder) {
     temporary_folder folder;
     EXPECT_THROW(fake_redfish_server server(options_for(folder.path() / "absent")), exceptions::server_error);
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

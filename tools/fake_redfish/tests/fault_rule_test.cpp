@@ -17,22 +17,20 @@ using nlohmann::json;
 
 constexpr auto power_path = "/redfish/v1/Chassis/1/Power";
 
-std::string power_document()
-{
+std::string power_document() {
     std::ifstream in(small_tree() / "Chassis" / "1" / "Power" / "index.json");
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
-TEST(fault_rule, lays_its_fields_over_the_normal_answer)
-{
+TEST(fault_rule, lays_its_fields_over_the_normal_answer) {
     struct fault_case {
         const char* name;
         fault_rule rule;
         int status;
         const char* content_type;
-        std::string body; // "error": a Redfish error document
+        std::string body;  // "error": a Redfish error document
     };
     const std::vector<fault_case> cases{
         {"status alone", {.status = 404}, 404, "application/json", "error"},
@@ -63,8 +61,7 @@ TEST(fault_rule, lays_its_fields_over_the_normal_answer)
     }
 }
 
-TEST(fault_rule, applies_by_normalised_path_and_until_cleared)
-{
+TEST(fault_rule, applies_by_normalised_path_and_until_cleared) {
     fake_redfish_server server(options_for(small_tree()));
     const auto client = client_for(server);
     server.set_fault("/redfish/v1/Systems/1/?ignored#too", {.status = 404});
@@ -72,7 +69,7 @@ TEST(fault_rule, applies_by_normalised_path_and_until_cleared)
 
     EXPECT_EQ(client->Get("/redfish/v1/Systems/1")->status, 404);
     EXPECT_EQ(client->Get("/redfish/v1/Systems/1/?$top=1")->status, 404);
-    EXPECT_EQ(client->Get("/redfish/v1/Systems/1/Processors")->status, 200); // no prefix match
+    EXPECT_EQ(client->Get("/redfish/v1/Systems/1/Processors")->status, 200);  // no prefix match
     server.clear_fault("/redfish/v1/Systems/1");
     EXPECT_EQ(client->Get("/redfish/v1/Systems/1")->status, 200);
     EXPECT_EQ(client->Get("/redfish/v1/Chassis")->status, 500);
@@ -80,8 +77,7 @@ TEST(fault_rule, applies_by_normalised_path_and_until_cleared)
     EXPECT_EQ(client->Get("/redfish/v1/Chassis")->status, 200);
 }
 
-TEST(fault_rule, can_apply_a_limited_number_of_times)
-{
+TEST(fault_rule, can_apply_a_limited_number_of_times) {
     fake_redfish_server server(options_for(small_tree()));
     const auto client = client_for(server);
     server.set_fault(power_path, {.status = 503, .times = 2});
@@ -90,8 +86,7 @@ TEST(fault_rule, can_apply_a_limited_number_of_times)
     EXPECT_EQ(client->Get(power_path)->status, 200);
 }
 
-TEST(fault_rule, credentials_are_checked_first)
-{
+TEST(fault_rule, credentials_are_checked_first) {
     fake_redfish_server server(options_for(small_tree()));
     server.set_fault(power_path, {.status = 500, .close_connection = true});
     httplib::Client anonymous("127.0.0.1", server.port());
@@ -100,8 +95,7 @@ TEST(fault_rule, credentials_are_checked_first)
     EXPECT_EQ(result->status, 401);
 }
 
-TEST(fault_rule, can_omit_the_content_type)
-{
+TEST(fault_rule, can_omit_the_content_type) {
     fake_redfish_server server(options_for(small_tree()));
     server.set_fault(power_path, {.omit_content_type = true});
     const auto answer = raw_exchange(server.port(), raw_get(power_path));
@@ -112,11 +106,11 @@ TEST(fault_rule, can_omit_the_content_type)
     EXPECT_NE(answer.find("\"PowerSupplies\""), std::string::npos);
 
     // Only that one answer: the next one has its header again.
-    EXPECT_NE(raw_exchange(server.port(), raw_get("/redfish")).find("Content-Type: application/json"), std::string::npos);
+    EXPECT_NE(raw_exchange(server.port(), raw_get("/redfish")).find("Content-Type: application/json"),
+              std::string::npos);
 }
 
-TEST(fault_rule, can_close_the_connection_without_answer)
-{
+TEST(fault_rule, can_close_the_connection_without_answer) {
     fake_redfish_server server(options_for(small_tree()));
     server.set_fault(power_path, {.close_connection = true});
     EXPECT_EQ(raw_exchange(server.port(), raw_get(power_path)), "");
@@ -132,8 +126,7 @@ TEST(fault_rule, can_close_the_connection_without_answer)
     EXPECT_EQ(client->Get("/redfish")->status, 200);
 }
 
-TEST(fault_rule, can_close_the_connection_mid_body)
-{
+TEST(fault_rule, can_close_the_connection_mid_body) {
     fake_redfish_server server(options_for(small_tree()));
     const auto whole = power_document();
     ASSERT_GT(whole.size(), 100u);
@@ -161,8 +154,7 @@ TEST(fault_rule, can_close_the_connection_mid_body)
     EXPECT_EQ(server.connection_count(), 4u);
 }
 
-TEST(fault_rule, delays_the_answer)
-{
+TEST(fault_rule, delays_the_answer) {
     fake_redfish_server server(options_for(small_tree()));
     server.set_fault(power_path, {.delay = 300ms});
     const auto client = client_for(server);
@@ -182,8 +174,7 @@ TEST(fault_rule, delays_the_answer)
     EXPECT_EQ(server.requests().back().status, 0);
 }
 
-TEST(fault_rule, delay_then_close)
-{
+TEST(fault_rule, delay_then_close) {
     fake_redfish_server server(options_for(small_tree()));
     server.set_fault(power_path, {.delay = 200ms, .close_connection = true});
     const auto start = std::chrono::steady_clock::now();
@@ -191,5 +182,5 @@ TEST(fault_rule, delay_then_close)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

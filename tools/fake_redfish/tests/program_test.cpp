@@ -22,11 +22,11 @@ using namespace test_support;
 // The program, started with its stdout on a pipe.
 class program final {
 public:
-    program(std::vector<std::string> arguments, std::vector<std::string> environment)
-    {
+    program(std::vector<std::string> arguments, std::vector<std::string> environment) {
         int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0)
+        if (::pipe(pipe_fds) != 0) {
             throw std::runtime_error("pipe failed");
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
@@ -35,24 +35,26 @@ public:
 
         arguments.insert(arguments.begin(), FAKE_REDFISH_SERVER_PROGRAM);
         std::vector<char*> argv;
-        for (auto& argument : arguments)
+        for (auto& argument : arguments) {
             argv.push_back(argument.data());
+        }
         argv.push_back(nullptr);
         std::vector<char*> envp;
-        for (auto& entry : environment)
+        for (auto& entry : environment) {
             envp.push_back(entry.data());
+        }
         envp.push_back(nullptr);
 
         const int result = posix_spawn(&pid_, FAKE_REDFISH_SERVER_PROGRAM, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_fds[1]);
         output_ = pipe_fds[0];
-        if (result != 0)
+        if (result != 0) {
             throw std::runtime_error("posix_spawn failed");
+        }
     }
 
-    ~program()
-    {
+    ~program() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -61,24 +63,24 @@ public:
     }
 
     // The first line of stdout, "" when none came in time.
-    std::string first_line()
-    {
+    std::string first_line() {
         std::string line;
         char c;
         while (line.find('\n') == std::string::npos) {
             pollfd entry{output_, POLLIN, 0};
-            if (::poll(&entry, 1, 10000) <= 0 || ::read(output_, &c, 1) != 1)
+            if (::poll(&entry, 1, 10000) <= 0 || ::read(output_, &c, 1) != 1) {
                 break;
+            }
             line += c;
         }
         return line;
     }
 
     // Sends the signal (when given) and returns the exit status, -1 when it did not exit normally.
-    int finish(int signal_number = 0)
-    {
-        if (signal_number != 0)
+    int finish(int signal_number = 0) {
+        if (signal_number != 0) {
             ::kill(pid_, signal_number);
+        }
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -90,23 +92,21 @@ private:
     int output_{-1};
 };
 
-std::uint16_t port_from(const std::string& line)
-{
+std::uint16_t port_from(const std::string& line) {
     EXPECT_EQ(line.rfind("port ", 0), 0u) << line;
     return static_cast<std::uint16_t>(std::stoul(line.substr(5)));
 }
 
-std::vector<std::string> lines_of(const fs::path& file)
-{
+std::vector<std::string> lines_of(const fs::path& file) {
     std::ifstream in(file);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
+    }
     return lines;
 }
 
-TEST(program, serves_logs_and_stops_on_a_signal)
-{
+TEST(program, serves_logs_and_stops_on_a_signal) {
     struct signal_case {
         const char* name;
         int signal_number;
@@ -118,7 +118,7 @@ TEST(program, serves_logs_and_stops_on_a_signal)
         temporary_folder folder;
         const auto log = folder.path() / "requests.tsv";
         std::vector<std::string> arguments{"--tree", small_tree().string(), "--user", test_credentials.user,
-                                           "--log", log.string()};
+                                           "--log",  log.string()};
         std::vector<std::string> environment;
         if (c.password_in_file) {
             write_file(folder.path() / "password", test_credentials.password + "\n");
@@ -139,12 +139,11 @@ TEST(program, serves_logs_and_stops_on_a_signal)
 
         EXPECT_EQ(server.finish(c.signal_number), 0);
         EXPECT_EQ(lines_of(log), (std::vector<std::string>{"GET\t/redfish/v1/Systems/\t$top=1\tyes\t200",
-                                                          "GET\t/redfish/v1\t\tno\t401"}));
+                                                           "GET\t/redfish/v1\t\tno\t401"}));
     }
 }
 
-TEST(program, refuses_bad_invocations)
-{
+TEST(program, refuses_bad_invocations) {
     struct invocation_case {
         const char* name;
         std::vector<std::string> arguments;
@@ -172,5 +171,5 @@ TEST(program, refuses_bad_invocations)
     }
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

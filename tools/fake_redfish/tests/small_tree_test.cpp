@@ -15,29 +15,30 @@ namespace fs = std::filesystem;
 using namespace test_support;
 using nlohmann::json;
 
-void collect_links(const json& value, std::set<std::string>& links)
-{
+void collect_links(const json& value, std::set<std::string>& links) {
     if (value.is_object()) {
         for (const auto& [name, member] : value.items()) {
-            if (name == "@odata.id" && member.is_string())
+            if (name == "@odata.id" && member.is_string()) {
                 links.insert(member.get<std::string>());
-            else
+            } else {
                 collect_links(member, links);
+            }
         }
     } else if (value.is_array()) {
-        for (const auto& member : value)
+        for (const auto& member : value) {
             collect_links(member, links);
+        }
     }
 }
 
 // Our own tree must hold together: every file is JSON naming its own path, and every link leads
 // to a resource of the tree (a fragment to a member of it that names the link).
-TEST(small_tree, every_link_resolves)
-{
+TEST(small_tree, every_link_resolves) {
     std::set<std::string> links;
     for (const auto& entry : fs::recursive_directory_iterator(small_tree())) {
-        if (!entry.is_regular_file())
+        if (!entry.is_regular_file()) {
             continue;
+        }
         SCOPED_TRACE(entry.path().string());
         ASSERT_EQ(entry.path().filename(), "index.json");
         std::ifstream in(entry.path());
@@ -57,8 +58,9 @@ TEST(small_tree, every_link_resolves)
         const auto result = client->Get(link.substr(0, hash));
         ASSERT_TRUE(result);
         ASSERT_EQ(result->status, 200);
-        if (hash == std::string::npos)
+        if (hash == std::string::npos) {
             continue;
+        }
         const auto document = json::parse(result->body);
         const json::json_pointer pointer(link.substr(hash + 1));
         ASSERT_TRUE(document.contains(pointer));
@@ -67,12 +69,11 @@ TEST(small_tree, every_link_resolves)
 }
 
 // The members that the sensors, meta-scans and the check read are all there.
-TEST(small_tree, offers_what_the_module_reads)
-{
+TEST(small_tree, offers_what_the_module_reads) {
     struct member_case {
         const char* resource;
         const char* pointer;
-        json expected; // null: present with any value
+        json expected;  // null: present with any value
     };
     const std::vector<member_case> cases{
         {"/redfish/v1", "/Systems/@odata.id", "/redfish/v1/Systems"},
@@ -92,7 +93,8 @@ TEST(small_tree, offers_what_the_module_reads)
         {"/redfish/v1/Systems/1/Storage/1", "/Drives/4/@odata.id", "/redfish/v1/Systems/1/Storage/1/Drives/4"},
         {"/redfish/v1/Systems/1/Storage/1/Volumes/1", "/CapacityBytes", 960197124096},
         {"/redfish/v1/Systems/1/Storage/1/Volumes/2", "/RAIDType", "RAID5"},
-        {"/redfish/v1/Systems/1/Storage/1/Volumes/2", "/Links/Drives/2/@odata.id", "/redfish/v1/Systems/1/Storage/1/Drives/4"},
+        {"/redfish/v1/Systems/1/Storage/1/Volumes/2", "/Links/Drives/2/@odata.id",
+         "/redfish/v1/Systems/1/Storage/1/Drives/4"},
         {"/redfish/v1/Systems/1/Storage/1/Drives/3", "/Status/Health", "Warning"},
         {"/redfish/v1/Systems/1/Storage/1/Drives/3", "/PhysicalLocation/PartLocation/ServiceLabel", "Bay 3"},
         {"/redfish/v1/Chassis/1", "/Power/@odata.id", "/redfish/v1/Chassis/1/Power"},
@@ -127,5 +129,5 @@ TEST(small_tree, offers_what_the_module_reads)
     }
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -15,8 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace test_support;
 
-TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
-{
+TEST(stopping, does_not_wait_for_idle_or_delayed_connections) {
     auto options = options_for(small_tree());
     options.keep_alive_timeout = 60s;
     fake_redfish_server server(options);
@@ -29,8 +28,9 @@ TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
     kept->set_keep_alive(true);
     ASSERT_TRUE(kept->Get("/redfish"));
     auto delayed = std::async(std::launch::async, [&server] { return client_for(server)->Get("/redfish/v1"); });
-    while (server.requests().size() < 2)
+    while (server.requests().size() < 2) {
         std::this_thread::sleep_for(5ms);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     server.stop();
@@ -38,38 +38,38 @@ TEST(stopping, does_not_wait_for_idle_or_delayed_connections)
     EXPECT_FALSE(delayed.get());
 
     char byte;
-    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0); // closed by the server
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0);  // closed by the server
     ::close(silent);
     EXPECT_EQ(connect_to_loopback(server.port()), -1);
 
-    server.stop(); // again: nothing left to do
+    server.stop();  // again: nothing left to do
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(stopping, by_destruction_with_requests_in_flight)
-{
+TEST(stopping, by_destruction_with_requests_in_flight) {
     std::vector<std::future<httplib::Result>> pending;
     {
         fake_redfish_server server(options_for(small_tree()));
         server.set_fault("/redfish/v1/Systems", {.delay = 30s});
-        for (int i = 0; i < 4; ++i)
-            pending.push_back(std::async(std::launch::async, [&server] {
-                return client_for(server)->Get("/redfish/v1/Systems");
-            }));
-        while (server.requests().size() < pending.size())
+        for (int i = 0; i < 4; ++i) {
+            pending.push_back(
+                std::async(std::launch::async, [&server] { return client_for(server)->Get("/redfish/v1/Systems"); }));
+        }
+        while (server.requests().size() < pending.size()) {
             std::this_thread::sleep_for(5ms);
+        }
     }
-    for (auto& result : pending)
+    for (auto& result : pending) {
         EXPECT_FALSE(result.get());
+    }
 }
 
-TEST(stopping, many_servers_one_after_another)
-{
+TEST(stopping, many_servers_one_after_another) {
     for (int i = 0; i < 20; ++i) {
         fake_redfish_server server(options_for(small_tree()));
         ASSERT_TRUE(client_for(server)->Get("/redfish"));
     }
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

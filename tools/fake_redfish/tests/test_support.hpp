@@ -51,4 +51,4 @@ std::string raw_exchange(std::uint16_t port, const std::string& request,
 // "GET <target> HTTP/1.1" with the test credentials and "Connection: close".
 std::string raw_get(const std::string& target);
 
-} // namespace tarvolin::monitoring_modules::fake_redfish::test_support
+}  // namespace tarvolin::monitoring_modules::fake_redfish::test_support

@@ -14,35 +14,33 @@ namespace fs = std::filesystem;
 using namespace test_support;
 
 // Makes a throw-away self-signed certificate for 127.0.0.1; false when openssl is not at hand.
-bool make_certificate(const fs::path& certificate, const fs::path& key)
-{
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-                                " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                                " -keyout '" + key.string() + "' -out '" + certificate.string() +
-                                "' >/dev/null 2>&1";
+bool make_certificate(const fs::path& certificate, const fs::path& key) {
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+        " -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+        " -keyout '" +
+        key.string() + "' -out '" + certificate.string() + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
-class tls_fixture : public ::testing::Test {
+class tls_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!make_certificate(certificate(), key()))
+    void SetUp() override {
+        if (!make_certificate(certificate(), key())) {
             GTEST_SKIP() << "openssl could not make a certificate";
+        }
     }
 
     fs::path certificate() const { return folder_.path() / "cert.pem"; }
     fs::path key() const { return folder_.path() / "key.pem"; }
 
-    server_options tls_options() const
-    {
+    server_options tls_options() const {
         auto options = options_for(small_tree());
         options.tls = tls_files{certificate(), key()};
         return options;
     }
 
-    std::unique_ptr<httplib::SSLClient> trusting_client(const fake_redfish_server& server) const
-    {
+    std::unique_ptr<httplib::SSLClient> trusting_client(const fake_redfish_server& server) const {
         auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server.port());
         client->set_ca_cert_path(certificate().c_str());
         client->enable_server_certificate_verification(true);
@@ -55,8 +53,7 @@ protected:
     temporary_folder folder_;
 };
 
-TEST_F(tls_fixture, serves_over_a_verified_connection)
-{
+TEST_F(tls_test, serves_over_a_verified_connection) {
     fake_redfish_server server(tls_options());
     EXPECT_EQ(server.base_url(), "https://127.0.0.1:" + std::to_string(server.port()));
     const auto client = trusting_client(server);
@@ -72,8 +69,7 @@ TEST_F(tls_fixture, serves_over_a_verified_connection)
     EXPECT_EQ(server.requests().back().query, "x");
 }
 
-TEST_F(tls_fixture, refuses_what_is_not_tls_and_is_not_trusted_blindly)
-{
+TEST_F(tls_test, refuses_what_is_not_tls_and_is_not_trusted_blindly) {
     fake_redfish_server server(tls_options());
 
     httplib::Client plain("127.0.0.1", server.port());
@@ -81,7 +77,7 @@ TEST_F(tls_fixture, refuses_what_is_not_tls_and_is_not_trusted_blindly)
     EXPECT_FALSE(plain.Get("/redfish"));
 
     httplib::SSLClient untrusting("127.0.0.1", server.port());
-    untrusting.enable_server_certificate_verification(true); // against the system's store
+    untrusting.enable_server_certificate_verification(true);  // against the system's store
     EXPECT_FALSE(untrusting.Get("/redfish"));
 
     // Both attempts were connections, neither got as far as a request.
@@ -92,8 +88,7 @@ TEST_F(tls_fixture, refuses_what_is_not_tls_and_is_not_trusted_blindly)
     EXPECT_EQ(client->Get("/redfish")->status, 200);
 }
 
-TEST_F(tls_fixture, faults_apply_over_tls)
-{
+TEST_F(tls_test, faults_apply_over_tls) {
     fake_redfish_server server(tls_options());
     server.set_fault("/redfish/v1", {.close_connection = true});
     const auto client = trusting_client(server);
@@ -104,8 +99,7 @@ TEST_F(tls_fixture, faults_apply_over_tls)
     EXPECT_EQ(anonymous.Get("/redfish")->status, 401);
 }
 
-TEST_F(tls_fixture, refuses_unusable_files)
-{
+TEST_F(tls_test, refuses_unusable_files) {
     const auto other_certificate = folder_.path() / "other-cert.pem";
     const auto other_key = folder_.path() / "other-key.pem";
     ASSERT_TRUE(make_certificate(other_certificate, other_key));
@@ -130,5 +124,5 @@ TEST_F(tls_fixture, refuses_unusable_files)
     }
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

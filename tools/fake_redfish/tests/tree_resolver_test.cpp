@@ -12,8 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-TEST(request_target, splits_and_normalises)
-{
+TEST(request_target, splits_and_normalises) {
     struct target_case {
         const char* target;
         const char* path;
@@ -41,10 +40,9 @@ TEST(request_target, splits_and_normalises)
 }
 
 // A short-form tree inside a folder that also holds a secret beside it, with links in and out.
-class escape_fixture : public ::testing::Test {
+class tree_escape_test : public ::testing::Test {
 protected:
-    escape_fixture()
-    {
+    tree_escape_test() {
         write_file(outside() / "secret.json", R"({"secret": "do not serve"})");
         write_file(outside() / "secret" / "index.json", R"({"secret": "do not serve"})");
         write_file(tree() / "index.json", R"({"Name": "root"})");
@@ -65,7 +63,7 @@ private:
 
 struct resolve_case {
     const char* path;
-    const char* file; // relative to the tree, "" for none
+    const char* file;  // relative to the tree, "" for none
 };
 
 const std::vector<resolve_case> escape_cases{
@@ -79,7 +77,7 @@ const std::vector<resolve_case> escape_cases{
     {"/redfish/v1/Systems%00", ""},
     {"/redfish/v1/Systems%", ""},
     {"/redfish/v1/Systems%zz", ""},
-    {"/redfish/v1/Syst\xc3ms", ""}, // not UTF-8: the error document must still be JSON
+    {"/redfish/v1/Syst\xc3ms", ""},  // not UTF-8: the error document must still be JSON
     {"/redfish/v1/Escape", ""},
     {"/redfish/v1/Systems/2", ""},
     {"/redfish/../redfish/v1", ""},
@@ -91,11 +89,10 @@ const std::vector<resolve_case> escape_cases{
     {"/redfish/v1/Systems/1", "Systems/1/index.json"},
     {"/redfish/v1/Sys%74ems", "Systems/index.json"},
     {"/redfish/v1/With%20Space", "With Space/index.json"},
-    {"/redfish/v1/Alias", "Systems/1/index.json"}, // a link that stays inside
+    {"/redfish/v1/Alias", "Systems/1/index.json"},  // a link that stays inside
 };
 
-TEST_F(escape_fixture, resolver_keeps_to_the_tree)
-{
+TEST_F(tree_escape_test, resolver_keeps_to_the_tree) {
     const tree_resolver resolver(tree(), tree_form::automatic);
     EXPECT_EQ(resolver.form(), tree_form::short_form);
     for (const auto& c : escape_cases) {
@@ -109,8 +106,7 @@ TEST_F(escape_fixture, resolver_keeps_to_the_tree)
     }
 }
 
-TEST_F(escape_fixture, server_never_serves_outside_the_tree)
-{
+TEST_F(tree_escape_test, server_never_serves_outside_the_tree) {
     fake_redfish_server server(options_for(tree()));
     for (const auto& c : escape_cases) {
         SCOPED_TRACE(c.path);
@@ -124,8 +120,7 @@ TEST_F(escape_fixture, server_never_serves_outside_the_tree)
     }
 }
 
-TEST(tree_resolver, long_form_keeps_to_the_tree)
-{
+TEST(tree_resolver, long_form_keeps_to_the_tree) {
     temporary_folder folder;
     const auto tree = folder.path() / "tree";
     write_file(folder.path() / "secret.json", "{}");
@@ -137,11 +132,12 @@ TEST(tree_resolver, long_form_keeps_to_the_tree)
     EXPECT_EQ(resolver.form(), tree_form::long_form);
     EXPECT_EQ(resolver.resolve("/redfish/v1"), fs::canonical(tree / "redfish" / "v1.json"));
     EXPECT_EQ(resolver.resolve("/redfish/v1/Systems"), fs::canonical(tree / "redfish" / "v1" / "Systems.json"));
-    for (const char* path : {"/secret", "/redfish/../secret", "/redfish/v1/Chassis", "/redfish/v1/%2e%2e/%2e%2e/secret"}) {
+    for (const char* path :
+         {"/secret", "/redfish/../secret", "/redfish/v1/Chassis", "/redfish/v1/%2e%2e/%2e%2e/secret"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(resolver.resolve(path));
     }
 }
 
-} // namespace
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::fake_redfish

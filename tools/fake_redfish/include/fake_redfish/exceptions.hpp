@@ -11,4 +11,4 @@ public:
     explicit server_error(const std::string& what) : std::runtime_error(what) {}
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish::exceptions
+}  // namespace tarvolin::monitoring_modules::fake_redfish::exceptions

@@ -51,4 +51,4 @@ private:
     std::unique_ptr<impl> impl_;
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -18,14 +18,14 @@ struct basic_credentials {
 };
 
 struct tls_files {
-    std::filesystem::path certificate{}; // PEM, may hold the chain
-    std::filesystem::path private_key{}; // PEM, unencrypted
+    std::filesystem::path certificate{};  // PEM, may hold the chain
+    std::filesystem::path private_key{};  // PEM, unencrypted
 };
 
 struct server_options {
     std::filesystem::path tree{};
     tree_form form{tree_form::automatic};
-    std::uint16_t port{0}; // 0: a free port chosen by the system
+    std::uint16_t port{0};  // 0: a free port chosen by the system
     // Every request must carry these with HTTP Basic authentication; without them the server is open.
     std::optional<basic_credentials> credentials{};
     std::optional<tls_files> tls{};
@@ -36,4 +36,4 @@ struct server_options {
     std::function<void(const request_record&)> on_request{};
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish

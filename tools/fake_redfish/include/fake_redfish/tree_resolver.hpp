@@ -22,8 +22,8 @@ public:
     std::optional<std::filesystem::path> resolve(std::string_view path) const;
 
 private:
-    std::filesystem::path root_; // canonical
+    std::filesystem::path root_;  // canonical
     tree_form form_;
 };
 
-} // namespace tarvolin::monitoring_modules::fake_redfish
+}  // namespace tarvolin::monitoring_modules::fake_redfish
