@@ -355,7 +355,7 @@ void scale_section(const options& opts, const std::vector<tree_case>& cases) {
 
 std::vector<tree_case> cases() {
     const fs::path small = fs::path(MODULE_SOURCE_DIR) / "testing/trees/small";
-    const fs::path mockups = fs::path(MODULE_SHARED_DIR) / "mockups";
+    const fs::path mockups = fs::path(MODULE_MOCKUP_DIR);
     std::vector<tree_case> found;
     for (const auto* sensor : {"power_supply_sensor", "system_health_sensor", "virtual_disk_sensor"}) {
         found.push_back({sensor, "small", small});

@@ -33,7 +33,7 @@ fs::path small_tree() {
 }
 
 fs::path mockup(const std::string& name) {
-    return fs::path(MODULE_SHARED_DIR) / "mockups" / name;
+    return fs::path(MODULE_MOCKUP_DIR) / name;
 }
 
 // One operation on one tree: the module set up for it, and the distinct resources one run reads.

@@ -3,7 +3,10 @@
 if(MODULE_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
+  # The test peers and the fake Redfish server speak TLS with certificates made at test time.
+  find_package(OpenSSL REQUIRED)
   include(GoogleTest)
+  include(cmake/mockups.cmake)
 endif()
 
 function(module_test name)
@@ -15,7 +18,7 @@ function(module_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     MODULE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    MODULE_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    MODULE_MOCKUP_DIR="${module_mockup_dir}")
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()

@@ -240,7 +240,7 @@ TEST(client_against_tls_server, an_unverifiable_certificate_is_refused) {
 }
 
 TEST(client_against_mockups, fragments_and_trailing_slashes_of_a_real_server) {
-    const auto tree = std::filesystem::path{MODULE_SHARED_DIR} / "mockups" / "hpe-cray" / "XL675d_A100";
+    const auto tree = std::filesystem::path{MODULE_MOCKUP_DIR} / "hpe-cray" / "XL675d_A100";
     if (!std::filesystem::exists(tree)) {
         GTEST_SKIP() << "no shared mockups";
     }

@@ -12,7 +12,7 @@ fs::path small_tree() {
 }
 
 fs::path mockup(const std::string& name) {
-    return fs::path(MODULE_SHARED_DIR) / "mockups" / name;
+    return fs::path(MODULE_MOCKUP_DIR) / name;
 }
 
 const std::vector<std::string>& mockup_names() {

@@ -45,7 +45,7 @@ fs::path small_tree() {
 }
 
 fs::path shared_mockup(const std::string& name) {
-    return fs::path(MODULE_SHARED_DIR) / "mockups" / name;
+    return fs::path(MODULE_MOCKUP_DIR) / name;
 }
 
 server_options options_for(const fs::path& tree) {
