@@ -206,7 +206,8 @@ commands:
                        "interval" seconds between scans, destroy it
 
 module:
-  --module PATH        the module library (default: the module built beside this program)
+  --module PATH        the module library (default: the installed one, else the one this
+                       build made, else one beside this program)
   --module-id N        module id for InitializeModule (1)
   --sensor-id N, --request-id N, --check-id N      ids of the calls (1)
 

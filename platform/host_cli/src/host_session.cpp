@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::host_cli {
 
@@ -27,21 +28,29 @@ namespace harness = module_harness;
 
 constexpr const char* module_file_name = "libredfish_module.so";
 
-// The module given, else the one this build made, else one lying beside the program.
+// The module given; else, for the program this build made, the module of the same build; else, for
+// an installed program, the installed module, by its path from the program's folder (so that a
+// tree installed under any prefix works and never reaches back into a build tree); else one lying
+// beside the program.
 std::optional<std::string> locate_module(const options& parsed) {
     if (parsed.module_path) {
         return parsed.module_path;
     }
     std::error_code error;
-    const std::filesystem::path built = MODULE_HOST_BUILT_MODULE;
-    if (!built.empty() && std::filesystem::exists(built, error)) {
-        return built.string();
-    }
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const auto beside = program.parent_path() / module_file_name;
-        if (std::filesystem::exists(beside, error)) {
-            return beside.string();
+    if (error) {
+        return std::nullopt;
+    }
+    std::vector<std::filesystem::path> candidates;
+    if (std::filesystem::equivalent(program, MODULE_HOST_BUILT_PROGRAM, error)) {
+        candidates.emplace_back(MODULE_HOST_BUILT_MODULE);
+    } else {
+        candidates.push_back(program.parent_path() / MODULE_HOST_INSTALLED_MODULE);
+    }
+    candidates.push_back(program.parent_path() / module_file_name);
+    for (const auto& candidate : candidates) {
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate.lexically_normal().string();
         }
     }
     return std::nullopt;
@@ -253,7 +262,7 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
     }
     const auto path = locate_module(parsed);
     if (!path) {
-        err << "module_host: no module found beside the program; give one with --module PATH\n";
+        err << "module_host: no installed or built module found; give one with --module PATH\n";
         return exit_unavailable;
     }
 
