@@ -15,7 +15,7 @@ targets=("${@:-${all_targets[@]}}")
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DMODULE_FUZZ=ON -DMODULE_BUILD_TESTS=OFF >/dev/null
+  -DMODULE_FUZZ=ON -DMODULE_BUILD_TESTS=OFF -DMODULE_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice: a normal build
 # and one with AddressSanitizer and UndefinedBehaviorSanitizer, then a ThreadSanitizer build of the
-# concurrency suite and the fuzz targets for a bounded time. Fails on any failure or report.
+# concurrency suite, the fuzz targets for a bounded time, and a Release build of the module and
+# module_host without the test packages. Warnings are errors in every one of these builds, and a
+# missing mockup tree stops the configuration instead of skipping tests. Fails on any failure or
+# report.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,7 +27,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_build() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DMODULE_WERROR=ON -DMODULE_REQUIRE_MOCKUPS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   "${isolate[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error | tee "$dir/ctest.log"
 }
@@ -49,5 +52,15 @@ mkdir -p "$root/build/tsan"
 "$root/scripts/tsan.sh" "$root/build/tsan" | tee "$root/build/tsan/ctest.log"
 echo "== fuzz targets (clang, libFuzzer)"
 "$root/scripts/fuzz.sh"
+echo "== release build (module and module_host; no test package may be used)"
+release="$root/build/release"
+cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMODULE_WERROR=ON \
+  -DMODULE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON >/dev/null
+if grep -q -i -E 'gtest|gmock|benchmark|httplib|openssl|libssl' "$release/build.ninja"; then
+  echo "release build: a build without tests still uses a test package" >&2
+  exit 1
+fi
+cmake --build "$release" -j "$jobs"
 echo "== all tests passed"
 echo "tests: $(passed_total "$root/build/normal" "$root/build/asan" "$root/build/tsan") passed, 0 failed"

@@ -22,7 +22,7 @@ fi
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$root/reliability/tsan.supp"
 
 targets=(redfish_module reliability_concurrency_test)
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMODULE_TSAN=ON >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMODULE_TSAN=ON -DMODULE_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 "${isolate[@]}" "${norandom[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --no-tests=error \
   -R '^reliability_concurrency_test\.'
