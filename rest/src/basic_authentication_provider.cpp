@@ -14,6 +14,10 @@ std::pair<std::string, std::string> basic_authentication_provider::create_author
     return {"Authorization", "Basic " + libbase64::encode(user + ":" + password)};
 }
 
+std::vector<std::string> basic_authentication_provider::secrets() const {
+    return {libbase64::encode(user + ":" + password), password};
+}
+
 std::size_t basic_authentication_provider::get_hash() const noexcept {
     const std::hash<std::string> hash_text;
     return detail::hash_combine(detail::hash_combine(0, hash_text(user)), hash_text(password));
