@@ -1,6 +1,7 @@
 #include <libstringutils/secret_mask.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvolin::monitoring_modules::libstringutils {
 
@@ -59,6 +60,34 @@ std::string with_escaped_slashes(std::string_view text) {
     return escaped;
 }
 
+// How common a byte is in the JSON of Redfish answers: blanks, quotes, punctuation of the syntax
+// and small letters most, then digits and the characters of names and links, then capitals;
+// other signs, escapes and bytes beyond ASCII least.
+int commonness(char c) {
+    if ((c >= 'a' && c <= 'z') || c == ' ' || c == '"' || c == ':' || c == ',' || c == '\n' || c == '/' ||
+        c == '.') {
+        return 3;
+    }
+    if ((c >= '0' && c <= '9') || c == '{' || c == '}' || c == '[' || c == ']' || c == '_' || c == '-' ||
+        c == '@' || c == '#') {
+        return 2;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t rarest_byte(std::string_view text) {
+    std::size_t rarest = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (commonness(text[i]) < commonness(text[rarest])) {
+            rarest = i;
+        }
+    }
+    return rarest;
+}
+
 }  // namespace
 
 secret_mask::secret_mask(const std::vector<std::string>& secrets) {
@@ -72,48 +101,46 @@ secret_mask::secret_mask(const std::vector<std::string>& secrets) {
         // Some JSON writers escape every slash, and Base64 has slashes.
         add(with_escaped_slashes(escaped));
     }
-    if (forms.empty()) {
-        return;
-    }
-    // A set Horspool scan over windows as long as the shortest form: a window can hold the start
-    // of a form only where its last byte stands at some place of that form's first bytes.
-    skip.fill(shortest);
-    for (const auto& form : forms) {
-        for (std::size_t i = 0; i + 1 < shortest; ++i) {
-            auto& step = skip[static_cast<unsigned char>(form[i])];
-            step = std::min(step, shortest - 1 - i);
-        }
-        ends_window[static_cast<unsigned char>(form[shortest - 1])] = true;
-    }
 }
 
-void secret_mask::add(std::string form) {
-    if (std::find(forms.begin(), forms.end(), form) != forms.end()) {
+void secret_mask::add(std::string text) {
+    if (std::any_of(forms.begin(), forms.end(), [&](const form& known) { return known.text == text; })) {
         return;
     }
-    shortest = forms.empty() ? form.size() : std::min(shortest, form.size());
-    forms.push_back(std::move(form));
+    const auto anchor = rarest_byte(text);
+    if (anchors.find(text[anchor]) == std::string::npos) {
+        anchors += text[anchor];
+    }
+    forms.push_back({std::move(text), anchor});
 }
 
 std::vector<secret_mask::place> secret_mask::places_in(std::string_view text, bool first_only) const {
     std::vector<place> found;
-    if (forms.empty()) {
-        return found;
-    }
-    for (std::size_t end = shortest - 1; end < text.size(); end += skip[static_cast<unsigned char>(text[end])]) {
-        if (!ends_window[static_cast<unsigned char>(text[end])]) {
-            continue;
-        }
-        const std::size_t begin = end + 1 - shortest;
-        for (const auto& form : forms) {
-            if (text.compare(begin, form.size(), form) == 0) {
-                found.push_back({begin, begin + form.size()});
-                if (first_only) {
-                    return found;
+    for (const char anchor : anchors) {
+        const char* const start = text.data();
+        const char* const end = start + text.size();
+        for (const char* next = start; next < end;) {
+            const auto* hit = static_cast<const char*>(std::memchr(next, anchor, static_cast<std::size_t>(end - next)));
+            if (hit == nullptr) {
+                break;
+            }
+            const auto at = static_cast<std::size_t>(hit - start);
+            for (const auto& f : forms) {
+                if (f.text[f.anchor] != anchor || at < f.anchor) {
+                    continue;
+                }
+                const std::size_t begin = at - f.anchor;
+                if (text.compare(begin, f.text.size(), f.text) == 0) {
+                    found.push_back({begin, begin + f.text.size()});
+                    if (first_only) {
+                        return found;
+                    }
                 }
             }
+            next = hit + 1;
         }
     }
+    std::sort(found.begin(), found.end(), [](const place& a, const place& b) { return a.begin < b.begin; });
     return found;
 }
 
@@ -132,8 +159,8 @@ bool secret_mask::apply(std::string& text) const {
     for (std::size_t i = 0; i < places.size();) {
         const std::size_t begin = places[i].begin;
         std::size_t end = places[i].end;
-        // Places are found in the order of their start; places that overlap or touch are masked
-        // together, so that the mask does not tell how often a secret stood there.
+        // Places that overlap or touch are masked together, so that the mask does not tell how
+        // often a secret stood there.
         for (++i; i < places.size() && places[i].begin <= end; ++i) {
             end = std::max(end, places[i].end);
         }

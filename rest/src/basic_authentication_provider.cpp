@@ -15,6 +15,10 @@ std::pair<std::string, std::string> basic_authentication_provider::create_author
 }
 
 std::vector<std::string> basic_authentication_provider::secrets() const {
+    // Without a password the token holds only the user name, which is no secret.
+    if (password.empty()) {
+        return {};
+    }
     return {libbase64::encode(user + ":" + password), password};
 }
 

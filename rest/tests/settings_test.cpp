@@ -199,5 +199,8 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
         EXPECT_EQ(text, c.expected);
     }
     EXPECT_TRUE(lr::secret_mask_of(make_settings()).empty()) << "nothing to hide without credentials or proxy";
+    auto without_password = make_settings();
+    without_password.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", "");
+    EXPECT_TRUE(lr::secret_mask_of(without_password).empty()) << "a token of the user name alone hides nothing";
 }
 

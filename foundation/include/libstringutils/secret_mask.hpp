@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +9,10 @@ namespace tarvolin::monitoring_modules::libstringutils {
 
 // Hides a few secrets in texts that are about to be shown (log lines, error messages): every
 // place that holds one of them, as it stands or as a JSON string holds it (a quote, a backslash
-// or a control character escaped, a slash also as "\/"), becomes "********". A text is scanned
-// once for all of them, and most of it is skipped: the scan looks at about one byte in as many
-// as the shortest secret is long.
+// or a control character escaped, a slash also as "\/"), becomes "********". The text is read
+// with memchr for one byte of each secret, the one least common in the JSON of a server's
+// answers, and compared only where that byte stands: a text without secrets costs a small part
+// of a pass over it.
 class secret_mask final {
 public:
     static constexpr std::string_view MASK = "********";
@@ -36,17 +35,19 @@ private:
         std::size_t begin;
         std::size_t end;
     };
+    struct form {
+        std::string text;
+        // The index of the byte the scan looks for.
+        std::size_t anchor;
+    };
 
-    void add(std::string form);
+    void add(std::string text);
     // Every place of every form, ordered by start; stops at the first when first_only is set.
     std::vector<place> places_in(std::string_view text, bool first_only) const;
 
-    std::vector<std::string> forms;
-    std::size_t shortest = 0;
-    // How far the scan may move on when the byte at the end of its window is this one.
-    std::array<std::size_t, 256> skip{};
-    // Whether some form has this byte at the end of its first `shortest` bytes.
-    std::array<bool, 256> ends_window{};
+    std::vector<form> forms;
+    // The bytes the scan looks for, each once.
+    std::string anchors;
 };
 
 }  // namespace tarvolin::monitoring_modules::libstringutils
