@@ -1,6 +1,8 @@
 #include <libstringutils/secret_mask.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace tarvolin::monitoring_modules::libstringutils {
@@ -60,28 +62,28 @@ std::string with_escaped_slashes(std::string_view text) {
     return escaped;
 }
 
-// How common a byte is in the JSON of Redfish answers: blanks, quotes, punctuation of the syntax
-// and small letters most, then digits and the characters of names and links, then capitals;
-// other signs, escapes and bytes beyond ASCII least.
-int commonness(char c) {
-    if ((c >= 'a' && c <= 'z') || c == ' ' || c == '"' || c == ':' || c == ',' || c == '\n' || c == '/' ||
-        c == '.') {
-        return 3;
-    }
-    if ((c >= '0' && c <= '9') || c == '{' || c == '}' || c == '[' || c == ']' || c == '_' || c == '-' ||
-        c == '@' || c == '#') {
-        return 2;
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return 1;
-    }
-    return 0;
-}
+// The ASCII bytes of the Redfish mockups' JSON, the most common first (a blank is about a third
+// of it, "|" one byte in three million); bytes not listed (control characters, bytes beyond
+// ASCII, "~", "!", "&", ...) did not occur at all.
+constexpr std::string_view BYTES_BY_FREQUENCY =
+    " \"eta\no:ris,nd0p/1cmlCu2Shy.gvfPMLTE43IRADbx@{}w5-HU8NF69OB7W_#kGVZK\\[]X()$zqQYJj+=%'?|";
 
+// Each byte's place in that list; the unlisted ones after it.
+constexpr std::array<std::uint8_t, 256> FREQUENCY_RANK = [] {
+    std::array<std::uint8_t, 256> rank{};
+    rank.fill(static_cast<std::uint8_t>(BYTES_BY_FREQUENCY.size()));
+    for (std::size_t i = 0; i < BYTES_BY_FREQUENCY.size(); ++i) {
+        rank[static_cast<unsigned char>(BYTES_BY_FREQUENCY[i])] = static_cast<std::uint8_t>(i);
+    }
+    return rank;
+}();
+
+// The place of the secret's byte that the JSON of a server's answers holds least often.
 std::size_t rarest_byte(std::string_view text) {
+    const auto rank = [](char c) { return FREQUENCY_RANK[static_cast<unsigned char>(c)]; };
     std::size_t rarest = 0;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (commonness(text[i]) < commonness(text[rarest])) {
+        if (rank(text[i]) > rank(text[rarest])) {
             rarest = i;
         }
     }
@@ -149,6 +151,9 @@ bool secret_mask::finds(std::string_view text) const {
 }
 
 bool secret_mask::apply(std::string& text) const {
+    if (forms.empty()) {
+        return false;
+    }
     const auto places = places_in(text, false);
     if (places.empty()) {
         return false;

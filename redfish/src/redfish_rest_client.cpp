@@ -110,11 +110,10 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
     const libresthelper::url_encoded_string& path) {
     {
         // A path from a settings block or a link is quoted up to the size a body may have.
-        std::string line = "Requesting: ";
-        const auto wire = path.get_url_encoded();
-        line += wire.size() > libresthelper::MAX_RESPONSE_BODY_BYTES
-                    ? libstringutils::cut_text(wire, libresthelper::MAX_RESPONSE_BODY_BYTES)
-                    : wire;
+        auto line = "Requesting: " + path.get_url_encoded();
+        if (line.size() > libresthelper::MAX_RESPONSE_BODY_BYTES) {
+            line = libstringutils::cut_text(line, libresthelper::MAX_RESPONSE_BODY_BYTES);
+        }
         secrets.apply(line);
         log->log(liblog::severity::debug, line);
     }
@@ -133,11 +132,11 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
 // The error of a response that quotes a secret and is no JSON resource is the one its masked copy
 // gives: an excerpt of the body then shows "********" where the secret stood, never a piece of it.
 // The document itself is always read from the body as it came.
-std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(libresthelper::rest_response response,
+std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(libresthelper::rest_response&& response,
                                                                                  bool body_quotes_secret) const {
     const bool headers_quote_secret =
-        std::any_of(response.response_headers.begin(), response.response_headers.end(),
-                    [&](const auto& header) { return secrets.finds(header.second); });
+        !secrets.empty() && std::any_of(response.response_headers.begin(), response.response_headers.end(),
+                                        [&](const auto& header) { return secrets.finds(header.second); });
     std::optional<libresthelper::rest_response> masked;
     if (body_quotes_secret || headers_quote_secret) {
         masked = response;

@@ -78,7 +78,7 @@ public:
 
 private:
     // The resource of a response that has passed its status check.
-    std::unique_ptr<libparser::parser_interface> parse_resource(libresthelper::rest_response response,
+    std::unique_ptr<libparser::parser_interface> parse_resource(libresthelper::rest_response&& response,
                                                                 bool body_quotes_secret) const;
     document fetch_linked(const libparser::parser_interface& entry);
     // The object at `query` in the resource of `key`, fetched on the first call for that key.
