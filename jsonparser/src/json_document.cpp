@@ -43,7 +43,9 @@ public:
     bool start_array(std::size_t) { return open(json::array()); }
     bool end_array() { return close(); }
 
-    bool parse_error(std::size_t, const std::string& last_token, const json::exception& error) {
+    // Rare: kept out of line, so that it does not weigh on how the reading loop is compiled.
+    [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t, const std::string& last_token,
+                                                  const json::exception& error) {
         message = error.what();
         // The message quotes the token read last, which may be most of the text.
         if (const auto at = message.rfind(last_token);
