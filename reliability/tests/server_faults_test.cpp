@@ -632,9 +632,12 @@ TEST(server_answers, a_body_of_160_mib_in_chunks_is_refused_at_the_limit_in_boun
     ASSERT_TRUE(child.completed);
     EXPECT_EQ(child.result, "The sensor could not get a response from the server. 200 (OK). response body larger "
                             "than 33554432 bytes");
-    // The body grows by doubling up to the limit; the sanitizer keeps every freed buffer resident.
-    EXPECT_LT(child.peak_growth_bytes, (test_peers::address_sanitized() ? 6 : 4) * body_limit);
-    std::printf("check against a 160 MiB chunked body: peak resident growth %zu MiB\n", child.peak_growth_bytes >> 20);
+    if (child.peak_growth_bytes) {
+        // The body grows by doubling up to the limit.
+        EXPECT_LT(*child.peak_growth_bytes, 4 * body_limit);
+        std::printf("check against a 160 MiB chunked body: peak resident growth %zu MiB\n",
+                    *child.peak_growth_bytes >> 20);
+    }
 }
 
 // A path of 10 MB, configured by the host or linked by the server, was quoted whole in each of the

@@ -177,7 +177,7 @@ TEST_F(soak_test, sensors_created_and_destroyed_leave_nothing_behind) {
 // What an idle sensor holds between its scans: its transport keeps the connection to the server
 // alive and libcurl two descriptors of its own, so a host needs a descriptor limit of about three
 // per sensor and some. Counted in a child process, where the server's ends of the connections are
-// not.
+// not (they are where the count runs in the test process).
 TEST(idle_sensors, each_holds_three_descriptors_its_connection_among_them) {
     module_under_test module;
     std::vector<std::string> blocks;
@@ -199,7 +199,7 @@ TEST(idle_sensors, each_holds_three_descriptors_its_connection_among_them) {
     });
     ASSERT_TRUE(child.completed);
     std::cout << "descriptors held by " << rounds * blocks.size() << " idle sensors: " << child.result << "\n";
-    EXPECT_EQ(child.result, std::to_string(3 * rounds * blocks.size()));
+    EXPECT_EQ(child.result, std::to_string((child.in_child ? 3 : 4) * rounds * blocks.size()));
 }
 
 }  // namespace

@@ -90,10 +90,11 @@ TEST(impl_curl, memory_for_a_huge_chunked_body_stays_within_a_small_multiple_of_
     const auto child = peers::run_in_child([&] { return get(settings, "/huge").transport_form; });
     ASSERT_TRUE(child.completed);
     EXPECT_EQ(child.result, "#:libresthelper.error.request_failed[200,OK," + too_large + "]");
-    // The body grows by doubling to the limit; the sanitizer keeps every freed buffer resident.
-    const std::size_t bound = (peers::address_sanitized() ? 6 : 4) * limit;
-    EXPECT_LT(child.peak_growth_bytes, bound);
-    std::printf("peak resident growth for a 160 MiB chunked body: %zu MiB\n", child.peak_growth_bytes >> 20);
+    if (child.peak_growth_bytes) {
+        // The body grows by doubling up to the limit.
+        EXPECT_LT(*child.peak_growth_bytes, 4 * limit);
+        std::printf("peak resident growth for a 160 MiB chunked body: %zu MiB\n", *child.peak_growth_bytes >> 20);
+    }
 }
 
 // Each TLS handshake stalls, then the peer closes: the attempts share one limit of 1 s instead
@@ -133,30 +134,51 @@ TEST(impl_curl, a_failure_that_libcurl_leaves_without_a_text_gets_the_text_of_it
     EXPECT_EQ(result.transport_form, "#:libresthelper.error.request_failed[200,OK,Out of memory]");
 }
 
+// While the soft limit of descriptors is lowered to the lowest free one, nothing can be opened.
+class descriptor_shortage final {
+public:
+    descriptor_shortage() {
+        ::getrlimit(RLIMIT_NOFILE, &before);
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        rlimit lowered = before;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~descriptor_shortage() { ::setrlimit(RLIMIT_NOFILE, &before); }
+    descriptor_shortage(const descriptor_shortage&) = delete;
+    descriptor_shortage& operator=(const descriptor_shortage&) = delete;
+
+private:
+    rlimit before{};
+};
+
 // The process may open no more descriptors: the connect fails, and the text blames that, not the
 // server.
 TEST(impl_curl, a_connect_without_a_free_descriptor_says_that_the_process_is_out_of_them) {
-    recording_server http;
+    const auto settings = local_settings(peers::unused_port());
     const auto child = peers::run_in_child([&] {
-        const auto rest = lr::create_rest(local_settings(http.port()));
-        // Every descriptor number below the lowest free one is taken: that one becomes the limit.
-        const int lowest_free = ::dup(0);
-        ::close(lowest_free);
-        rlimit limit_of_files{};
-        ::getrlimit(RLIMIT_NOFILE, &limit_of_files);
-        limit_of_files.rlim_cur = static_cast<rlim_t>(lowest_free);
-        ::setrlimit(RLIMIT_NOFILE, &limit_of_files);
-        const auto result = outcome_of(*rest, lr::rest_request::get(lr::url_encoded_string("/x", true)));
-        return std::string(result.type == typeid(ex::connection_failed) ? "connection_failed: " : "other: ") +
+        const auto rest = lr::create_rest(settings);
+        const auto request = lr::rest_request::get(lr::url_encoded_string("/x", true));
+        // The same failure with descriptors to spare first: the sanitizers' checks of this road
+        // then need no descriptor of their own once the limit is lowered.
+        const auto refused = outcome_of(*rest, request);
+        const auto result = [&] {
+            const descriptor_shortage shortage;
+            return outcome_of(*rest, request);
+        }();
+        return refused.what + "\n" + (result.type == typeid(ex::connection_failed) ? "connection_failed: " : "other: ") +
                result.what;
     });
     ASSERT_TRUE(child.completed);
-    EXPECT_EQ(child.result.rfind("connection_failed: The sensor could not connect to the server. Out of file "
-                                 "descriptors (Too many open files), no connection could be opened: ",
-                                 0),
+    const auto refused = child.result.substr(0, child.result.find('\n'));
+    const auto short_of_descriptors = child.result.substr(child.result.find('\n') + 1);
+    EXPECT_EQ(refused.find("descriptors"), std::string::npos) << refused;
+    EXPECT_EQ(short_of_descriptors.rfind("connection_failed: The sensor could not connect to the server. Out of "
+                                         "file descriptors (Too many open files), no connection could be opened: ",
+                                         0),
               0u)
-        << child.result;
-    EXPECT_TRUE(http.requests().empty());
+        << short_of_descriptors;
 }
 
 }  // namespace

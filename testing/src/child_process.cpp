@@ -39,18 +39,21 @@ void write_all(int fd, const std::string& data) {
     }
 }
 
+std::string result_of(const std::function<std::string()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return std::string("exception: ") + error.what();
+    } catch (...) {
+        return "exception";
+    }
+}
+
 [[noreturn]] void measure_and_exit(const std::function<std::string()>& work, int report) {
     // Lowers the peak to what the child holds now (Linux 4.0 and later).
     std::ofstream("/proc/self/clear_refs") << "5";
     const auto start = status_bytes("VmRSS");
-    std::string result;
-    try {
-        result = work();
-    } catch (const std::exception& error) {
-        result = std::string("exception: ") + error.what();
-    } catch (...) {
-        result = "exception";
-    }
+    const auto result = result_of(work);
     const auto peak = status_bytes("VmHWM");
     write_all(report, std::to_string(peak > start ? peak - start : 0) + "\n" + result);
     ::close(report);
@@ -58,9 +61,7 @@ void write_all(int fd, const std::string& data) {
     ::_exit(0);
 }
 
-}  // namespace
-
-child_outcome run_in_child(const std::function<std::string()>& work) {
+[[maybe_unused]] child_outcome run_forked(const std::function<std::string()>& work) {
     int report[2];
     if (::pipe(report) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
@@ -93,6 +94,7 @@ child_outcome run_in_child(const std::function<std::string()>& work) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     child_outcome outcome;
+    outcome.in_child = true;
     const auto line_end = received.find('\n');
     outcome.completed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && line_end != std::string::npos;
     if (outcome.completed) {
@@ -102,11 +104,13 @@ child_outcome run_in_child(const std::function<std::string()>& work) {
     return outcome;
 }
 
-bool address_sanitized() {
+}  // namespace
+
+child_outcome run_in_child(const std::function<std::string()>& work) {
 #if defined(__SANITIZE_ADDRESS__)
-    return true;
+    return {std::nullopt, result_of(work), true, false};
 #else
-    return false;
+    return run_forked(work);
 #endif
 }
 

@@ -206,8 +206,10 @@ TEST(sensor_data_wrapper, a_block_of_ten_mib_of_brackets_is_refused_in_little_me
     ASSERT_TRUE(child.completed);
     EXPECT_EQ(child.result, "Could not deserialize message settings block (nested deeper than 64 levels) from "
                             "buffer having a size of 10485760.");
-    EXPECT_LT(child.peak_growth_bytes, 16U * 1024 * 1024);
-    std::printf("peak resident growth for 10 MiB of brackets: %zu KiB\n", child.peak_growth_bytes >> 10);
+    if (child.peak_growth_bytes) {
+        EXPECT_LT(*child.peak_growth_bytes, 16U * 1024 * 1024);
+        std::printf("peak resident growth for 10 MiB of brackets: %zu KiB\n", *child.peak_growth_bytes >> 10);
+    }
 }
 
 }  // namespace
