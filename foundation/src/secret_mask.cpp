@@ -103,17 +103,21 @@ secret_mask::secret_mask(const std::vector<std::string>& secrets) {
         // Some JSON writers escape every slash, and Base64 has slashes.
         add(with_escaped_slashes(escaped));
     }
+    texts.shrink_to_fit();
+    forms.shrink_to_fit();
 }
 
-void secret_mask::add(std::string text) {
-    if (std::any_of(forms.begin(), forms.end(), [&](const form& known) { return known.text == text; })) {
+void secret_mask::add(const std::string& text) {
+    if (std::any_of(forms.begin(), forms.end(), [&](const form& known) { return text_of(known) == text; })) {
         return;
     }
     const auto anchor = rarest_byte(text);
     if (anchors.find(text[anchor]) == std::string::npos) {
         anchors += text[anchor];
     }
-    forms.push_back({std::move(text), anchor});
+    forms.push_back({static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(text.size()),
+                     static_cast<std::uint32_t>(anchor)});
+    texts += text;
 }
 
 std::vector<secret_mask::place> secret_mask::places_in(std::string_view text, bool first_only) const {
@@ -128,12 +132,13 @@ std::vector<secret_mask::place> secret_mask::places_in(std::string_view text, bo
             }
             const auto at = static_cast<std::size_t>(hit - start);
             for (const auto& f : forms) {
-                if (f.text[f.anchor] != anchor || at < f.anchor) {
+                const auto form_text = text_of(f);
+                if (form_text[f.anchor] != anchor || at < f.anchor) {
                     continue;
                 }
                 const std::size_t begin = at - f.anchor;
-                if (text.compare(begin, f.text.size(), f.text) == 0) {
-                    found.push_back({begin, begin + f.text.size()});
+                if (text.compare(begin, form_text.size(), form_text) == 0) {
+                    found.push_back({begin, begin + form_text.size()});
                     if (first_only) {
                         return found;
                     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,7 @@ public:
     explicit secret_mask(const std::vector<std::string>& secrets);
 
     // Masks every place in text that holds a secret; places that overlap or touch become one
-    // mask. True
-    // when anything was masked; text is not touched otherwise.
+    // mask. True when anything was masked; text is not touched otherwise.
     bool apply(std::string& text) const;
     // Whether apply would mask anything in text.
     bool finds(std::string_view text) const;
@@ -35,16 +35,21 @@ private:
         std::size_t begin;
         std::size_t end;
     };
+    // A form's bytes in `texts`, and the index among them of the byte the scan looks for.
     struct form {
-        std::string text;
-        // The index of the byte the scan looks for.
-        std::size_t anchor;
+        std::uint32_t begin;
+        std::uint32_t size;
+        std::uint32_t anchor;
     };
 
-    void add(std::string text);
+    void add(const std::string& text);
+    std::string_view text_of(const form& f) const { return std::string_view(texts).substr(f.begin, f.size); }
     // Every place of every form, ordered by start; stops at the first when first_only is set.
     std::vector<place> places_in(std::string_view text, bool first_only) const;
 
+    // Every form's bytes one after the other: a sensor keeps its mask for its life, so it is
+    // held in one block.
+    std::string texts;
     std::vector<form> forms;
     // The bytes the scan looks for, each once.
     std::string anchors;
