@@ -121,6 +121,9 @@ TEST(impl_curl, the_retries_of_a_tls_connect_failure_share_the_one_time_limit) {
         EXPECT_GE(took, 950ms);
         EXPECT_LT(took, 1500ms);
         EXPECT_EQ(stalling.connections(), c.connections);
+        std::printf("stalls of %lld ms, limit 1 s: %lld ms, %d connections\n", static_cast<long long>(c.stall.count()),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                    stalling.connections());
     }
 }
 
