@@ -132,8 +132,8 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
 // The error of a response that quotes a secret and is no JSON resource is the one its masked copy
 // gives: an excerpt of the body then shows "********" where the secret stood, never a piece of it.
 // The document itself is always read from the body as it came.
-std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(libresthelper::rest_response&& response,
-                                                                                 bool body_quotes_secret) const {
+std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(
+    libresthelper::rest_response&& response, bool body_quotes_secret) const {
     const bool headers_quote_secret =
         !secrets.empty() && std::any_of(response.response_headers.begin(), response.response_headers.end(),
                                         [&](const auto& header) { return secrets.finds(header.second); });

@@ -170,8 +170,8 @@ TEST(impl_curl, a_connect_without_a_free_descriptor_says_that_the_process_is_out
             const descriptor_shortage shortage;
             return outcome_of(*rest, request);
         }();
-        return refused.what + "\n" + (result.type == typeid(ex::connection_failed) ? "connection_failed: " : "other: ") +
-               result.what;
+        const auto kind = result.type == typeid(ex::connection_failed) ? "connection_failed: " : "other: ";
+        return refused.what + "\n" + kind + result.what;
     });
     ASSERT_TRUE(child.completed);
     const auto refused = child.result.substr(0, child.result.find('\n'));

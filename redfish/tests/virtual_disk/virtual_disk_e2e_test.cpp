@@ -257,7 +257,7 @@ protected:
     std::unique_ptr<virtual_disk_module> module;
 };
 
-TEST_F(virtual_disk_variant_test, a_capacity_integer_beyond_the_signed_range_reads_as_zero_in_the_sensor_and_the_meta_scan) {
+TEST_F(virtual_disk_variant_test, a_capacity_integer_beyond_the_signed_range_reads_as_zero_in_sensor_and_meta_scan) {
     if (!fs::exists(mockup("dmtf/public-tower") / "index.json")) {
         GTEST_SKIP() << "no tower mockup";
     }
