@@ -1,6 +1,7 @@
 #include <libi18n/i18n_exception.hpp>
 #include <libi18n/i18n_msg.hpp>
 #include <libi18n/i18n_string.hpp>
+#include <libstringutils/text_cut.hpp>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,22 @@ TEST(i18n_exception, copy_survives_the_original) {
     original.reset();
     EXPECT_STREQ(copy.what(), "Header Accept not found.");
     EXPECT_EQ(copy.i18n_what().transport_form, "#:libresthelper.error.header_not_found[Accept]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(i18n_string, quotes_an_argument_only_up_to_a_few_kib_in_both_texts) {
+    const std::string path = "/redfish/v1/" + std::string(10'000'000, 'x');
+    const auto message = header_entry(path);
+    const auto quoted = libstringutils::cut_text(path);
+    EXPECT_EQ(quoted.size(), libstringutils::MAX_QUOTED_TEXT_BYTES + libstringutils::CUT_MARK.size());
+    EXPECT_EQ(message.english_text, "Header " + quoted + " not found.");
+    EXPECT_EQ(message.transport_form, "#:libresthelper.error.header_not_found[" + quoted + "]");
+    // Arguments within the limit stay whole.
+    const std::string limit(libstringutils::MAX_QUOTED_TEXT_BYTES, 'y');
+    EXPECT_EQ(header_entry(limit).english_text, "Header " + limit + " not found.");
 }
 
 }  // namespace

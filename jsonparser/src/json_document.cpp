@@ -1,6 +1,7 @@
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
+#include <libstringutils/text_cut.hpp>
 
 #include <string_view>
 #include <utility>
@@ -11,18 +12,6 @@ namespace tarvolin::monitoring_modules::libjsonparser {
 namespace {
 
 constexpr std::size_t max_excerpt_length = 40;
-
-// Cuts an excerpt to max_excerpt_length bytes without splitting a UTF-8 sequence.
-std::string shorten(std::string_view excerpt) {
-    if (excerpt.size() <= max_excerpt_length) {
-        return std::string(excerpt);
-    }
-    std::size_t end = max_excerpt_length;
-    while (end > 0 && (static_cast<unsigned char>(excerpt[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return std::string(excerpt.substr(0, end)) + "...";
-}
 
 // Builds the document like nlohmann's own DOM parser, but keeps the text of integers too large
 // for 64 bits and stops at the nesting limit.
@@ -54,12 +43,15 @@ public:
     bool start_array(std::size_t) { return open(json::array()); }
     bool end_array() { return close(); }
 
-    bool parse_error(std::size_t, const std::string& last_token, const json::exception& error) {
+    // Rare: kept out of line, so that it does not weigh on how the reading loop is compiled.
+    [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t, const std::string& last_token,
+                                                  const json::exception& error) {
         message = error.what();
         // The message quotes the token read last, which may be most of the text.
         if (const auto at = message.rfind(last_token);
             at != std::string::npos && last_token.size() > max_excerpt_length) {
-            message.replace(at, last_token.size(), shorten(last_token));
+            message.replace(at, last_token.size(),
+                            libstringutils::cut_text(last_token, max_excerpt_length, "..."));
         }
         return false;
     }

@@ -17,6 +17,15 @@ namespace {
     std::rethrow_exception(get_unexpected_type_exception(type_of(value)));
 }
 
+// A JSON integer beyond 64 bits is held as its digits, but it is no text: like a uint64 above
+// the signed range it is refused as a type. The type list has no name for it, so it carries the
+// name of the integer type of its sign.
+[[noreturn]] void throw_integer_beyond_64_bits(const nlohmann::json& value) {
+    const bool negative = string_content(value).starts_with('-');
+    std::rethrow_exception(
+        get_unexpected_type_exception(negative ? json_type::int64_value : json_type::uint64_value));
+}
+
 }  // namespace
 
 const nlohmann::json& single(const nlohmann::json& value) {
@@ -52,12 +61,17 @@ int64_t get_single_integer_value(const nlohmann::json& value) {
     case json_type::int64_value:
         return s.get<int64_t>();
     case json_type::uint64_value:
-        // Above the signed range the number would come out negative.
+        // Above the signed range the number would come out negative. Servers write such numbers
+        // for an unknown value (18446744073709551615): unusable like a value of the wrong type,
+        // which readers skip, rather than a fault that ends the whole reading.
         if (s.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-            throw exceptions::conversion_error(value_text(s), "integer");
+            throw_unexpected_type(s);
         }
         return static_cast<int64_t>(s.get<uint64_t>());
     case json_type::string_value:
+        if (is_big_integer(s)) {
+            throw_integer_beyond_64_bits(s);
+        }
         if (const auto number = read_integer_prefix(string_content(s))) {
             return *number;
         }

@@ -20,7 +20,8 @@ const nlohmann::json& single(const nlohmann::json& value);
 std::string get_single_string_value(const nlohmann::json& value);
 
 // Integers as they are; a text read like std::stoll in base 10 (prefix, rest ignored). A text
-// without digits, and any value outside the signed 64-bit range, raise conversion_error.
+// without digits or outside the signed 64-bit range raises conversion_error; a JSON integer
+// outside that range is of a type no 64-bit reading takes, and raises unexpected_type_error.
 int64_t get_single_integer_value(const nlohmann::json& value);
 
 // Numbers as doubles; a text read like std::stod (prefix, rest ignored) but decimal only:

@@ -80,11 +80,14 @@ TEST(value_conversions, integer) {
                {"9223372036854775807", "9223372036854775807"},
                {"-9223372036854775808", "-9223372036854775808"},
                {R"("-9223372036854775809")", "conversion_error[-9223372036854775809,integer]"},
-               // Above the signed range an unsigned number must not wrap to a negative one.
-               {"9223372036854775808", "conversion_error[9223372036854775808,integer]"},
-               {"18446744073709551615", "conversion_error[18446744073709551615,integer]"},
-               {"123456789012345678901234567890",
-                "conversion_error[123456789012345678901234567890,integer]"},
+               // A JSON integer beyond the signed range never wraps to a negative value: it is
+               // of a type no 64-bit reading takes. A text beyond it stays a conversion error.
+               {"9223372036854775808", "unexpected_type_error[uint64]"},
+               {"18446744073709551615", "unexpected_type_error[uint64]"},
+               {"123456789012345678901234567890", "unexpected_type_error[uint64]"},
+               {"-123456789012345678901234567890", "unexpected_type_error[int64]"},
+               {"[18446744073709551615]", "unexpected_type_error[uint64]"},
+               {R"("18446744073709551615")", "conversion_error[18446744073709551615,integer]"},
                {"4.0", "unexpected_type_error[double]"},
                {"2.5", "unexpected_type_error[double]"},
                {"1e3", "unexpected_type_error[double]"},

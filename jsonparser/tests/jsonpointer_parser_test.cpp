@@ -118,7 +118,7 @@ TEST(jsonpointer_parser, scalar_getters) {
         R"({"Count": 0, "Watts": 12.5, "Text": "7", "On": true, "Big": 18446744073709551615})";
     run_queries(json,
                 {{"Count", "0"}, {"Text", "7"}, {"Watts", "unexpected_type_error[double]"},
-                 {"Big", "conversion_error[18446744073709551615,integer]"}},
+                 {"Big", "unexpected_type_error[uint64]"}},
                 [](const auto& p, const auto& q) { return std::to_string(p.get_value_int64(q)); });
     run_queries(json, {{"Watts", "12.5"}, {"Count", "0"}, {"On", "unexpected_type_error[bool]"}},
                 [](const auto& p, const auto& q) { return testing::render(p.get_value_double(q)); });

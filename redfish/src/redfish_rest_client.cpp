@@ -2,11 +2,14 @@
 
 #include "resource_fields.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_response.hpp>
 #include <libjsonparser/parser_factories.hpp>
 #include <libparser/exceptions.hpp>
@@ -16,6 +19,7 @@
 #include <libresthelper/rest_request.hpp>
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
+#include <libstringutils/text_cut.hpp>
 #include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
@@ -62,7 +66,10 @@ void append_if_present(redfish_rest_client::documents& list, redfish_rest_client
 
 redfish_rest_client::redfish_rest_client(std::shared_ptr<libresthelper::rest_interface> rest_transport,
                                          std::shared_ptr<liblog::log_interface> logger)
-    : rest{std::move(rest_transport)}, log{std::move(logger)}, base_path{"", true} {
+    : rest{std::move(rest_transport)},
+      log{std::move(logger)},
+      base_path{"", true},
+      secrets{libresthelper::secret_mask_of(rest->rest_settings)} {
     const auto entry_point = get_resource_entry(libresthelper::url_encoded_string{"/redfish", true});
     base_path = libresthelper::url_encoded_string{entry_point->get_value_string("v1"), true};
     service_root = get_resource_entry(base_path);
@@ -102,12 +109,54 @@ redfish_rest_client::document redfish_rest_client::get_resource_entry(const std:
 
 std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resource_entry(
     const libresthelper::url_encoded_string& path) {
-    log->log(liblog::severity::debug, "Requesting: " + path.get_url_encoded());
+    {
+        // A path from a settings block or a link is quoted up to the size a body may have.
+        auto line = "Requesting: " + path.get_url_encoded();
+        if (line.size() > libresthelper::MAX_RESPONSE_BODY_BYTES) {
+            line = libstringutils::cut_text(line, libresthelper::MAX_RESPONSE_BODY_BYTES);
+        }
+        secrets.apply(line);
+        log->log(liblog::severity::debug, line);
+    }
     auto response = rest->get_response(libresthelper::rest_request::get(path));
-    log->log(liblog::severity::debug, "Response: " + response.str({}));
+    bool body_quotes_secret = false;
+    {
+        // Servers and gateways that echo the request put its Authorization header in the body.
+        auto line = "Response: " + response.str({});
+        body_quotes_secret = secrets.apply(line);
+        log->log(liblog::severity::debug, line);
+    }
     response.check_response_code_and_throw_on_failure();
-    const libjsonparser::json_response json{std::move(response), libjsonparser::create_jsonpointer_parser};
-    return json.parser->get_object("");
+    return parse_resource(std::move(response), body_quotes_secret);
+}
+
+// The error of a response that quotes a secret and is no JSON resource is the one its masked copy
+// gives: an excerpt of the body then shows "********" where the secret stood, never a piece of it.
+// The document itself is always read from the body as it came.
+std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(
+    libresthelper::rest_response&& response, bool body_quotes_secret) const {
+    const bool headers_quote_secret =
+        !secrets.empty() && std::any_of(response.response_headers.begin(), response.response_headers.end(),
+                                        [&](const auto& header) { return secrets.finds(header.second); });
+    std::optional<libresthelper::rest_response> masked;
+    if (body_quotes_secret || headers_quote_secret) {
+        masked = response;
+        secrets.apply(masked->body);
+        for (auto& header : masked->response_headers) {
+            secrets.apply(header.second);
+        }
+    }
+    try {
+        const libjsonparser::json_response json{std::move(response), libjsonparser::create_jsonpointer_parser};
+        return json.parser->get_object("");
+    } catch (const libjsonparser::exceptions::exception&) {
+        if (!masked) {
+            throw;
+        }
+    }
+    const libjsonparser::json_response json{std::move(*masked), libjsonparser::create_jsonpointer_parser};
+    // The masked copy reads where the body did not: what broke the body lay inside a secret.
+    throw libjsonparser::exceptions::parse_error("the text is no JSON where it quotes a credential of the sensor");
 }
 
 void redfish_rest_client::clear_cache() noexcept {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <libbase64/base64.hpp>
+#include <libi18n/i18n_exception.hpp>
 #include <libjsonparser/exceptions.hpp>
 #include <libparser/exceptions.hpp>
+#include <libresthelper/basic_authentication_provider.hpp>
 #include <libresthelper/exceptions.hpp>
+#include <nlohmann/json.hpp>
 #include <redfish/exceptions.hpp>
 
 #include "support/fake_transport.hpp"
@@ -398,6 +402,98 @@ TEST_F(drives_test, a_system_without_storage_has_no_drives) {
     auto client = make_client();
     EXPECT_TRUE(client->get_all_drives_of(client->service_root).empty());
     EXPECT_TRUE(transport->requested.empty());
+}
+
+// A client whose transport holds a credential and a proxy password, against a server that echoes
+// them: what the logs and errors quote of its answers is masked, what the readers read is not.
+class client_secrets_test : public client_test {
+protected:
+    client_secrets_test() {
+        transport->rest_settings.authentication =
+            std::make_shared<mm::libresthelper::basic_authentication_provider>("monitor", password);
+        transport->rest_settings.proxy = mm::libresthelper::proxy_settings{"proxy", 3128, "proxy-user", "proxy-pw"};
+    }
+
+    // No piece of a secret longer than the shortest one (the proxy password, 8 bytes) in the text.
+    void expect_no_secret(const std::string& text) const {
+        const std::string escaped_password = R"(s3\"cr\\et)";
+        for (const auto& secret : {token, std::string{password}, escaped_password, std::string{"proxy-pw"}}) {
+            for (std::size_t at = 0; at + 8 <= secret.size(); ++at) {
+                EXPECT_EQ(text.find(secret.substr(at, 8)), std::string::npos) << text;
+            }
+        }
+    }
+
+    // What a request for the path raised, as its English text; empty when it raised nothing.
+    std::string error_of(rf::redfish_rest_client& client, const std::string& path) {
+        try {
+            client.get_resource_entry(path);
+        } catch (const mm::libi18n::i18n_exception& error) {
+            expect_no_secret(error.i18n_what().transport_form);
+            return error.what();
+        }
+        return {};
+    }
+
+    static constexpr auto password = R"(s3"cr\et)";
+    const std::string token = mm::libbase64::encode(std::string{"monitor:"} + password);
+};
+
+TEST_F(client_secrets_test, log_lines_quote_an_echoed_credential_masked_and_documents_keep_it) {
+    const nlohmann::json echo{{"Head", "GET /redfish/v1/Echo HTTP/1.1\r\nAuthorization: Basic " + token + "\r\n"},
+                              {"Password", password},
+                              {"Proxy", "proxy-pw"}};
+    transport->json("/redfish/v1/Echo", echo.dump());
+    transport->reply("/redfish/v1/Refused", 401, echo.dump());
+    transport->json("/redfish/v1/" + token, "{\"Id\": \"1\"}");
+    auto client = make_client();
+    const auto document = client->get_resource_entry(std::string{"/redfish/v1/Echo"});
+    EXPECT_EQ(document->get_value_string("Password"), password);
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/Refused"}),
+                 mm::libresthelper::exceptions::authentication_failed);
+    client->get_resource_entry("/redfish/v1/" + token);
+    const auto lines = log->texts();
+    ASSERT_EQ(lines.size(), 6U);
+    for (const auto& line : lines) {
+        expect_no_secret(line);
+    }
+    EXPECT_NE(lines[1].find(R"(Authorization: Basic ********\r\n)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(R"("Password":"********","Proxy":"********")"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[4], "Requesting: /redfish/v1/********");
+}
+
+TEST_F(client_secrets_test, errors_that_quote_an_answer_quote_it_masked) {
+    struct error_case {
+        std::string name;
+        std::string content_type;
+        std::string body;
+        std::string error;  // the English text's start
+    };
+    const std::string masked_excerpt = R"(last read: '"Authorization: Basic ********)";
+    const std::vector<error_case> cases{
+        {"the Content-Type", "text/html; echo=" + token, "{}",
+         "Invalid Content-Type: REST response did return unsupported Content-Type 'text/html; echo=********'."},
+        {"an excerpt of a body that is no JSON", "application/json",
+         "{\"Head\": \"Authorization: Basic " + token + "\x01\"}",
+         "The received JSON data could not be parsed. [json.exception.parse_error.101]"},
+        {"a body whose fault lies inside the secret", "application/json",
+         std::string{"{\"Password\": \""} + password + "\"}",
+         "The received JSON data could not be parsed. the text is no JSON where it quotes a credential of the sensor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->reply("/redfish/v1/Broken", 200, c.body, c.content_type);
+        auto client = make_client();
+        const auto error = error_of(*client, "/redfish/v1/Broken");
+        EXPECT_EQ(error.rfind(c.error, 0), 0U) << error;
+        if (c.name == "an excerpt of a body that is no JSON") {
+            EXPECT_NE(error.find(masked_excerpt), std::string::npos) << error;
+        }
+    }
+    // Without a secret in it, the same fault gives its own excerpt.
+    transport->reply("/redfish/v1/Broken", 200, "{\"Head\": \"Accept: */*\x01\"}");
+    auto client = make_client();
+    EXPECT_NE(error_of(*client, "/redfish/v1/Broken").find(R"(last read: '"Accept: */*)"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,27 @@ TEST_F(secrets_test, flows_refused_by_the_server) {
         return m.contains("message") && m["message"]["transport"].get<std::string>().find("authentication_failed") !=
                                             std::string::npos;
     }));
+}
+
+// A gateway that quotes each request, its Authorization header and the credentials decoded from
+// it, in every JSON answer: the resources, and the 401 of a server that knows other credentials.
+TEST_F(secrets_test, flows_against_a_server_that_echoes_each_request) {
+    fake_redfish::server_options options;
+    options.tree = small_tree();
+    options.credentials = fake_redfish::basic_credentials{credentials.user, credentials.password};
+    options.echo_requests = true;
+    const fake_redfish::fake_redfish_server echoing(options);
+    every_flow([&](const std::string& kind) { return secret_block(kind, echoing.port()); });
+    EXPECT_TRUE(any_result([](const nlohmann::json& m) { return m.value("success", false); }));
+
+    options.credentials = fake_redfish::basic_credentials{credentials.user, "another password"};
+    const fake_redfish::fake_redfish_server refusing(options);
+    every_flow([&](const std::string& kind) { return secret_block(kind, refusing.port()); });
+    const auto masked_echoes = std::count_if(sent.begin(), sent.end(), [](const auto& message) {
+        return message.raw.find("EchoedRequest") != std::string::npos &&
+               message.raw.find("Authorization: Basic ********") != std::string::npos;
+    });
+    EXPECT_GT(masked_echoes, 0) << "the echoes reached the log, masked";
 }
 
 TEST_F(secrets_test, flows_that_cannot_connect_or_verify_the_server) {

@@ -9,6 +9,7 @@
 #include <fake_redfish/fault_rule.hpp>
 #include <libi18n/i18n_string.hpp>
 #include <redfish/i18n_strings.hpp>
+#include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +34,8 @@ namespace catalog = redfish::i18n_strings;
 
 // A call that ends later than this waited for the request time-out: the module hung on a fault.
 constexpr auto hang_bound = 20s;
+// The largest response body the module takes.
+constexpr std::size_t body_limit = 32 * 1024 * 1024;
 
 // An error result by its catalog key and the English text before the first placeholder.
 struct expected_error {
@@ -76,6 +80,9 @@ std::vector<fault_case> fault_cases() {
          error_of(catalog::libjsonparser_error_parse)},
         {"plain text as text", {.content_type = "text/plain", .body = "Service Unavailable"},
          error_of(catalog::libjsonparser_error_invalid_content_type)},
+        // Refused by its Content-Length before it comes; a chunked one is in its own test.
+        {"a body above the limit", {.generated_body_bytes = body_limit + 1},
+         error_of(catalog::libresthelper_error_request_failed), true},
     };
 }
 
@@ -603,6 +610,61 @@ TEST(server_trees, long_and_odd_paths_end_in_the_documented_result) {
         expect_odd_path_outcome(result_kind::metascan,
                                 observe(result_kind::metascan, module.metascan(family::system_health)), c, baseline);
     }
+}
+
+// A chunked body gives libcurl no length to refuse in advance. Before the limit a server could
+// make one check hold gigabytes; now it stops at the limit, in a child process measured alone.
+TEST(server_answers, a_body_of_160_mib_in_chunks_is_refused_at_the_limit_in_bounded_memory) {
+    module_under_test module;
+    module.server().set_fault("/redfish/v1/Systems", {.generated_body_bytes = 160 * 1024 * 1024, .chunked = true});
+    const auto block = module.block("redfish_check").serialize();
+    const auto child = test_peers::run_in_child([&] {
+        // The exports and the recorder only: the server's own state belongs to the parent.
+        module.library().execute_check(1, block);
+        std::string reasons;
+        for (const auto& message : module.recorder().take()) {
+            if (message.type() == "log" && message.json.at("severity") == 0) {
+                reasons += message.json.at("text").get<std::string>();
+            }
+        }
+        return reasons;
+    });
+    ASSERT_TRUE(child.completed);
+    EXPECT_EQ(child.result, "The sensor could not get a response from the server. 200 (OK). response body larger "
+                            "than 33554432 bytes");
+    if (child.peak_growth_bytes) {
+        // The body grows by doubling up to the limit.
+        EXPECT_LT(*child.peak_growth_bytes, 4 * body_limit);
+        std::printf("check against a 160 MiB chunked body: peak resident growth %zu MiB\n",
+                    *child.peak_growth_bytes >> 20);
+    }
+}
+
+// A path of 10 MB, configured by the host or linked by the server, was quoted whole in each of the
+// two texts of the result; now each quotes its first 4 KiB.
+TEST(server_trees, an_outside_text_quoted_in_a_result_is_cut_at_a_few_kib) {
+    const std::string path = "/redfish/v1/Systems/" + std::string(10'000'000, 'x');
+    const std::string path_key = "system_health_metascan_section.system_health_metascan_group.path";
+    const auto expect_cut = [](const json& result) {
+        for (const auto* form : {"transport", "text"}) {
+            const auto text = result.at("message").at(form).get<std::string>();
+            EXPECT_LT(text.size(), 8192U) << form;
+            EXPECT_NE(text.find(std::string(4000, 'x') + "... (cut)"), std::string::npos) << text.substr(0, 200);
+        }
+    };
+    const tree_copy tree(small_tree());
+    module_under_test module(tree.path());
+    auto sensor = module.sensor_block(family::system_health);
+    sensor.set(path_key, path);
+    ASSERT_EQ(module.create(1, sensor).returned, 0);
+    const auto scan = observe(result_kind::scan, module.scan(1));
+    expect_error(result_kind::scan, scan, error_of(catalog::libresthelper_error_invalid_url));
+    expect_cut(scan.result);
+
+    tree.edit("/redfish/v1/Systems", [&](json& d) { d["Members"] = json::array({link(path)}); });
+    const auto metascan = observe(result_kind::metascan, module.metascan(family::system_health));
+    expect_error(result_kind::metascan, metascan, error_of(catalog::libresthelper_error_invalid_url));
+    expect_cut(metascan.result);
 }
 
 }  // namespace

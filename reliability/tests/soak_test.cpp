@@ -7,6 +7,7 @@
 // RELIABILITY_SOAK=full runs the full size (10,000 and 1,000).
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
+#include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::reliability {
 namespace {
@@ -170,6 +172,34 @@ TEST_F(soak_test, sensors_created_and_destroyed_leave_nothing_behind) {
             },
             1);
     }
+}
+
+// What an idle sensor holds between its scans: its transport keeps the connection to the server
+// alive and libcurl two descriptors of its own, so a host needs a descriptor limit of about three
+// per sensor and some. Counted in a child process, where the server's ends of the connections are
+// not (they are where the count runs in the test process).
+TEST(idle_sensors, each_holds_three_descriptors_its_connection_among_them) {
+    module_under_test module;
+    std::vector<std::string> blocks;
+    for (const auto f : families) {
+        blocks.push_back(module.sensor_block(f).serialize());
+    }
+    constexpr int rounds = 10;
+    const auto child = test_peers::run_in_child([&] {
+        const auto before = open_descriptors();
+        int id = 1;
+        for (int round = 0; round < rounds; ++round) {
+            for (const auto& block : blocks) {
+                module.library().create_sensor_instance(id, block);
+                module.library().execute_sensor_scan(id);
+                ++id;
+            }
+        }
+        return std::to_string(open_descriptors() - before);
+    });
+    ASSERT_TRUE(child.completed);
+    std::cout << "descriptors held by " << rounds * blocks.size() << " idle sensors: " << child.result << "\n";
+    EXPECT_EQ(child.result, std::to_string((child.in_child ? 3 : 4) * rounds * blocks.size()));
 }
 
 }  // namespace

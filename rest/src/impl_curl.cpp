@@ -6,12 +6,19 @@
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace tarvolin::monitoring_modules::libresthelper {
 
@@ -132,6 +139,10 @@ curl& curl::set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tl
 CURLcode curl::perform() {
     CURL* h = handle.get();
     body.clear();
+    body_refused = false;
+    // Refuses a body whose Content-Length is too large before it comes; the write callback stops
+    // one that has no length.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_RESPONSE_BODY_BYTES));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &cb_write_function);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
@@ -144,12 +155,18 @@ CURLcode curl::perform() {
 // Never lets an exception into libcurl: a short count ends the transfer with
 // CURLE_WRITE_ERROR instead.
 std::size_t curl::cb_write_function(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<curl*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > MAX_RESPONSE_BODY_BYTES - self.body.size()) {
+        self.body_refused = true;
+        return 0;
+    }
     try {
-        static_cast<curl*>(user)->body.append(data, size * count);
+        self.body.append(data, bytes);
     } catch (...) {
         return 0;
     }
-    return size * count;
+    return bytes;
 }
 
 long curl::last_response_code() const {
@@ -185,8 +202,9 @@ std::unordered_map<std::string, std::string> curl::cookies() const {
     return result;
 }
 
-std::string curl::error_text() const {
-    return error_buffer.empty() ? std::string() : std::string(error_buffer.data());
+std::string curl::error_text(CURLcode code) const {
+    std::string text = error_buffer.empty() ? std::string() : std::string(error_buffer.data());
+    return text.empty() ? curl_easy_strerror(code) : text;
 }
 
 slist::~slist() {
@@ -309,22 +327,75 @@ void set_method(CURL* h, request_method method, const std::string& body) {
     }
 }
 
+// EMFILE or ENFILE when a connect failed because this process may open no more descriptors, 0
+// otherwise. libcurl reports that as a server it could not reach, and leaves CURLINFO_OS_ERRNO
+// at 0 when socket() itself failed: a socket of our own, opened and closed at once, tells then.
+int descriptor_shortage(CURL* h) {
+    long os_errno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
+    if (os_errno == EMFILE || os_errno == ENFILE) {
+        return static_cast<int>(os_errno);
+    }
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        ::close(probe);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
+// The failure text of a connect, saying so when the process was out of descriptors.
+std::string connect_failure_text(CURL* h, std::string error) {
+    const int shortage = descriptor_shortage(h);
+    if (shortage == 0) {
+        return error;
+    }
+    return "Out of file descriptors (" + std::system_category().message(shortage) +
+           "), no connection could be opened: " + error;
+}
+
+// Gives the next attempt what is left of the request's time limit; false when nothing is.
+bool limit_next_attempt(CURL* h, std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // 0 would mean no limit at all to libcurl.
+    if (left.count() < 1) {
+        return false;
+    }
+    const auto milliseconds = static_cast<long>(left.count());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds);
+    return true;
+}
+
 // Runs the transfer, again at once after a TLS connect error up to MAX_ATTEMPTS, and turns
-// every other failure into its REST exception. shown_url is the URL without user information;
-// user_info is cut from libcurl's error text, should a URL ever reach it.
-void perform_with_retries(detail::curl& curl, const std::string& shown_url, const std::string& user_info) {
+// every other failure into its REST exception. The attempts share the request's one time limit
+// (limit_ms, 0 for none): a retry gets what is left of it, and none starts when nothing is left,
+// which ends the request with that last TLS failure. shown_url is the URL without user
+// information; `shown` makes a text of libcurl fit for a message (user information and secrets
+// taken out).
+void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& shown_url,
+                          const std::function<std::string(std::string)>& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (int attempt = 1;; ++attempt) {
         const CURLcode code = curl.perform();
         if (code == CURLE_OK) {
             return;
         }
-        const auto error = remove_all(curl.error_text(), user_info);
+        curl.discard_body();
+        if (curl.body_too_large() || code == CURLE_FILESIZE_EXCEEDED) {
+            throw exceptions::request_failed(std::to_string(curl.last_response_code()),
+                                             curl.last_response_code_text(),
+                                             "response body larger than " + std::to_string(MAX_RESPONSE_BODY_BYTES) +
+                                                 " bytes");
+        }
+        const auto error = shown(curl.error_text(code));
         switch (code) {
             case CURLE_URL_MALFORMAT:
                 throw exceptions::invalid_url(shown_url);
             case CURLE_COULDNT_RESOLVE_HOST:
             case CURLE_COULDNT_CONNECT:
-                throw exceptions::connection_failed(error);
+                throw exceptions::connection_failed(connect_failure_text(curl.get(), error));
             case CURLE_RECV_ERROR: {
                 long connect_code = 0;
                 curl_easy_getinfo(curl.get(), CURLINFO_HTTP_CONNECTCODE, &connect_code);
@@ -334,9 +405,9 @@ void perform_with_retries(detail::curl& curl, const std::string& shown_url, cons
                 break;
             }
             case CURLE_COULDNT_RESOLVE_PROXY:
-                throw exceptions::connection_failed_with_proxy(error);
+                throw exceptions::connection_failed_with_proxy(connect_failure_text(curl.get(), error));
             case CURLE_SSL_CONNECT_ERROR:
-                if (attempt < MAX_ATTEMPTS) {
+                if (attempt < MAX_ATTEMPTS && (limit_ms == 0 || limit_next_attempt(curl.get(), deadline))) {
                     continue;
                 }
                 break;
@@ -388,7 +459,13 @@ rest_response impl_curl::get_response(const rest_request& request) {
     const std::string body = request.body;
     set_method(h, request.method, body);
 
-    perform_with_retries(*curl, shown_url, url.user.empty() ? std::string() : url.user + ":" + url.password + "@");
+    const auto user_info = url.user.empty() ? std::string() : url.user + ":" + url.password + "@";
+    const auto shown = [&](std::string text) {
+        text = remove_all(std::move(text), user_info);
+        secret_mask_of(authentication.get(), rest_settings.proxy).apply(text);
+        return text;
+    };
+    perform_with_retries(*curl, to_curl_milliseconds(rest_settings.timeout), shown_url, shown);
 
     auto cookies = std::move(sent_cookies);
     for (auto& [name, value] : curl->cookies()) {

@@ -30,7 +30,10 @@ public:
 
     curl& set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tls);
 
+    // One transfer with the options set so far; a body above MAX_RESPONSE_BODY_BYTES ends it.
     CURLcode perform();
+    // Whether the last transfer ended because its body grew beyond MAX_RESPONSE_BODY_BYTES.
+    bool body_too_large() const { return body_refused; }
 
     // The reason text of the last response code; empty when no response arrived.
     std::string last_response_code_text() const;
@@ -39,10 +42,14 @@ public:
     // The cookies in libcurl's store: Netscape lines, name in field 6, value in field 7.
     std::unordered_map<std::string, std::string> cookies() const;
 
-    std::string error_text() const;
+    // libcurl's text for the failure of the last transfer; the text of its code where libcurl
+    // left none (as for CURLE_OUT_OF_MEMORY).
+    std::string error_text(CURLcode code) const;
     // Hands the body over, leaving this buffer empty: an idle transport then holds no copy of its
     // largest response.
     std::string take_response_body() { return std::exchange(body, {}); }
+    // Frees what a failed transfer received.
+    void discard_body() noexcept { std::string().swap(body); }
 
 private:
     static std::size_t cb_write_function(char* data, std::size_t size, std::size_t count, void* user);
@@ -51,6 +58,7 @@ private:
     std::unique_ptr<CURL, void (*)(CURL*)> handle;
     std::vector<char> error_buffer;
     std::string body;
+    bool body_refused = false;
 };
 
 // Owner of one libcurl string list of header lines.

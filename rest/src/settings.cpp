@@ -1,4 +1,6 @@
 #include "hash_combine.hpp"
+
+#include <libbase64/base64.hpp>
 #include <libresthelper/settings.hpp>
 
 namespace tarvolin::monitoring_modules::libresthelper {
@@ -41,6 +43,25 @@ bool settings::operator==(const settings& other) const {
     return server == other.server && authentication == other.authentication && headers == other.headers &&
            cookies == other.cookies && timeout == other.timeout && proxy == other.proxy &&
            verify_tls == other.verify_tls;
+}
+
+libstringutils::secret_mask secret_mask_of(const authentication_provider_interface* authentication,
+                                           const std::optional<proxy_settings>& proxy) {
+    std::vector<std::string> secrets;
+    if (authentication != nullptr) {
+        secrets = authentication->secrets();
+    }
+    if (proxy) {
+        secrets.push_back(proxy->password);
+        if (!proxy->user.empty()) {
+            secrets.push_back(libbase64::encode(proxy->user + ":" + proxy->password));
+        }
+    }
+    return libstringutils::secret_mask(secrets);
+}
+
+libstringutils::secret_mask secret_mask_of(const settings& rest_settings) {
+    return secret_mask_of(rest_settings.authentication.get(), rest_settings.proxy);
 }
 
 }  // namespace tarvolin::monitoring_modules::libresthelper

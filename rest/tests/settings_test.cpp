@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace lr = tarvolin::monitoring_modules::libresthelper;
 using namespace std::chrono_literals;
@@ -170,3 +171,36 @@ TEST(basic_authentication, hash_depends_on_the_credentials_in_order) {
     EXPECT_NE(lr::basic_authentication_provider("u", "p").get_hash(),
               lr::basic_authentication_provider("p", "u").get_hash());
 }
+
+TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a_server_may_echo) {
+    using tarvolin::monitoring_modules::libbase64::encode;
+    auto settings = make_settings();
+    const std::string password = R"(pa"ss\word)";
+    settings.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", password);
+    settings.proxy = lr::proxy_settings{"proxy", 3128, "proxy-user", "proxy-pw"};
+    const auto mask = lr::secret_mask_of(settings);
+    struct echo_case {
+        std::string name, text, expected;
+    };
+    const std::vector<echo_case> cases{
+        {"the Authorization header", "Authorization: Basic " + encode("monitor:" + password),
+         "Authorization: Basic ********"},
+        {"the password as it stands", "password=" + password, "password=********"},
+        {"the password in a JSON string", R"({"Password": "pa\"ss\\word"})", R"({"Password": "********"})"},
+        {"the proxy password", "proxy-pw", "********"},
+        {"the proxy's Basic token", "Proxy-Authorization: Basic " + encode("proxy-user:proxy-pw"),
+         "Proxy-Authorization: Basic ********"},
+        {"the user alone is no secret", "monitor", "monitor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = c.text;
+        mask.apply(text);
+        EXPECT_EQ(text, c.expected);
+    }
+    EXPECT_TRUE(lr::secret_mask_of(make_settings()).empty()) << "nothing to hide without credentials or proxy";
+    auto without_password = make_settings();
+    without_password.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", "");
+    EXPECT_TRUE(lr::secret_mask_of(without_password).empty()) << "a token of the user name alone hides nothing";
+}
+

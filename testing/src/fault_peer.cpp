@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -60,7 +62,23 @@ struct connection {
     std::string head;
     int partner = -1;
     bool from_client = true;
+    std::optional<std::chrono::steady_clock::time_point> close_at{};
 };
+
+// How long poll may wait: until the first stalled connection is due, or for ever.
+int poll_timeout(const std::map<int, connection>& open) {
+    std::optional<std::chrono::steady_clock::time_point> first;
+    for (const auto& [fd, state] : open) {
+        if (state.close_at && (!first || *state.close_at < *first)) {
+            first = state.close_at;
+        }
+    }
+    if (!first) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 }  // namespace
 
@@ -113,7 +131,7 @@ void fault_peer::serve() {
         for (const auto& [fd, state] : open) {
             watched.push_back({fd, POLLIN, 0});
         }
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        if (::poll(watched.data(), watched.size(), poll_timeout(open)) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -121,6 +139,15 @@ void fault_peer::serve() {
         }
         if (watched[0].revents != 0) {
             break;
+        }
+        std::vector<int> due;
+        for (const auto& [fd, state] : open) {
+            if (state.close_at && *state.close_at <= std::chrono::steady_clock::now()) {
+                due.push_back(fd);
+            }
+        }
+        for (const int fd : due) {
+            close_connection(fd);
         }
         if ((watched[1].revents & POLLIN) != 0) {
             const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -168,6 +195,11 @@ void fault_peer::serve() {
                 case fault::fail_tls_handshake:
                     send_all(fd, GARBAGE);
                     close_connection(fd);
+                    break;
+                case fault::stall_then_close:
+                    if (!state.close_at) {
+                        state.close_at = std::chrono::steady_clock::now() + options.delay;
+                    }
                     break;
                 case fault::reply:
                     if (state.head.find("\r\n\r\n") != std::string::npos) {

@@ -18,6 +18,9 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* masked_secret = "********";
+// A block nests three levels deep (the block, its channels, a channel). Deeper ones are refused
+// while they are read: nlohmann would otherwise build every level first, some 80 bytes each.
+constexpr int max_block_depth = 64;
 
 // The refusal names what is wrong and the size, never a byte of the block: it may hold secrets.
 class block_reader final {
@@ -43,7 +46,12 @@ public:
         }
         std::vector<std::set<std::string>> open_objects;
         bool repeated_member = false;
-        const auto watch_members = [&](int, json::parse_event_t event, json& parsed) {
+        const auto watch_members = [&](int depth, json::parse_event_t event, json& parsed) {
+            const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+            if (opens && depth >= max_block_depth) {
+                static const std::string too_deep = "nested deeper than " + std::to_string(max_block_depth) + " levels";
+                refuse(too_deep.c_str());
+            }
             if (event == json::parse_event_t::object_start) {
                 open_objects.emplace_back();
             } else if (event == json::parse_event_t::object_end) {

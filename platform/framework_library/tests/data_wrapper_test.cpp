@@ -2,9 +2,12 @@
 #include <libzorihelper/library_exceptions.hpp>
 #include <libzorihelper/sensor_data_wrapper.hpp>
 
+#include <test_peers/child_process.hpp>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,58 @@ TEST(sensor_data_wrapper, its_json_view_masks_every_secret) {
     EXPECT_EQ(odd.to_json(), "{\"kind\":\"k\\\"1\",\"settings\":{\"n\xc3\xbc\":\"a\\tb\"},\"secrets\":{},"
                              "\"channels\":[{\"id\":7,\"name\":\"Z\"},{\"id\":-2,\"name\":\"\xe2\x82\xac\"}],"
                              "\"persistent\":{\"p\":\"\\\\\"}}");
+}
+
+}  // namespace
+
+namespace {
+
+// A block whose persistent data holds arrays nested `arrays` deep: with the block and the
+// persistent object, arrays + 2 levels.
+std::string nested_block(std::size_t arrays) {
+    return R"({"kind": "k", "settings": {}, "secrets": {}, "persistent": {"a": )" + std::string(arrays, '[') +
+           std::string(arrays, ']') + "}}";
+}
+
+std::string refusal_of(const std::string& block) {
+    try {
+        wrap(block);
+    } catch (const exceptions::message_deserialization_failed& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+TEST(sensor_data_wrapper, refuses_a_block_nested_deeper_than_64_levels_while_reading_it) {
+    struct depth_case {
+        std::string name, block, reason;
+    };
+    const std::vector<depth_case> cases{
+        {"64 levels: refused for what it holds", nested_block(62), "a setting or persistent value is not a string"},
+        {"65 levels", nested_block(63), "nested deeper than 64 levels"},
+        {"an object at the 65th level", nested_block(62).insert(nested_block(62).find("]"), "{}"),
+         "nested deeper than 64 levels"},
+        {"65 levels never closed", nested_block(63).substr(0, nested_block(63).find(']')),
+         "nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal_of(c.block), "Could not deserialize message settings block (" + c.reason +
+                                           ") from buffer having a size of " + std::to_string(c.block.size()) + ".");
+    }
+}
+
+// 10 MiB of "[" was parsed to the end, level by level, before it was refused.
+TEST(sensor_data_wrapper, a_block_of_ten_mib_of_brackets_is_refused_in_little_memory) {
+    const std::string block(10 * 1024 * 1024, '[');
+    const auto child = tarvolin::monitoring_modules::test_peers::run_in_child([&] { return refusal_of(block); });
+    ASSERT_TRUE(child.completed);
+    EXPECT_EQ(child.result, "Could not deserialize message settings block (nested deeper than 64 levels) from "
+                            "buffer having a size of 10485760.");
+    if (child.peak_growth_bytes) {
+        EXPECT_LT(*child.peak_growth_bytes, 16U * 1024 * 1024);
+        std::printf("peak resident growth for 10 MiB of brackets: %zu KiB\n", *child.peak_growth_bytes >> 10);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <libparser/parser_interface.hpp>
 #include <libresthelper/rest_interface.hpp>
 #include <libresthelper/url_encoded_string.hpp>
+#include <libstringutils/secret_mask.hpp>
 #include <libzorihelper/service_container.hpp>
 #include <redfish/settings/httpproxy.hpp>
 #include <redfish/settings/redfish_credentials_section.hpp>
@@ -35,7 +36,9 @@ public:
     // The path exactly as it goes on the wire, as "@odata.id" values are.
     document get_resource_entry(const std::string& path);
 
-    // One GET without the cache; null for a top-level empty object.
+    // One GET without the cache; null for a top-level empty object. The module's own secrets (the
+    // credential, the proxy password) are masked in what its log lines and errors quote of the
+    // server's answer.
     std::unique_ptr<libparser::parser_interface> request_resource_entry(const libresthelper::url_encoded_string& path);
 
     void clear_cache() noexcept;
@@ -74,9 +77,15 @@ public:
     std::map<libresthelper::url_encoded_string, document> cache;
 
 private:
+    // The resource of a response that has passed its status check.
+    std::unique_ptr<libparser::parser_interface> parse_resource(libresthelper::rest_response&& response,
+                                                                bool body_quotes_secret) const;
     document fetch_linked(const libparser::parser_interface& entry);
     // The object at `query` in the resource of `key`, fetched on the first call for that key.
     document cached_object(const libresthelper::url_encoded_string& key, const std::string& query);
+
+    // What the transport's settings hold that no text may show.
+    libstringutils::secret_mask secrets;
 };
 
 // A client with a transport of its own: Basic authentication from the credentials on every

@@ -79,8 +79,9 @@ dynamic_channel_options definition_of(channel id) {
     return definition;
 }
 
-// A missing "CapacityBytes", or one of a type that is no number of bytes, reads as 0; a text
-// that is no decimal integer, or a number beyond the signed 64-bit range, ends the scan.
+// A missing "CapacityBytes", or one of a type that is no number of bytes (a JSON integer beyond
+// the signed 64-bit range among them), reads as 0; a text that is no decimal integer in that
+// range ends the scan.
 std::int64_t capacity_of(const document& volume) {
     try {
         return volume->get_value_int64("CapacityBytes");

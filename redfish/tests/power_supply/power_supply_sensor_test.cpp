@@ -314,6 +314,19 @@ TEST_F(power_supply_sensor_test, readings_and_output_load) {
          R"("LastPowerOutputWatts": true, "PowerOutputWatts": 100, "PowerCapacityWatts": 200)", {{4, 100}, {5, 50}},
          {"LastPowerOutputWatts: Unexpected Type: The received value has an unexpected data type. bool",
           "(Last)PowerOutputWatts: 100", "PowerCapacityWatts: 200", "Output Load: 50"}},
+        {"a reading beyond the signed range is of no usable type, never negative",
+         R"("PowerInputWatts": 9223372036854775808)", {},
+         {"PowerInputWatts: Unexpected Type: The received value has an unexpected data type. uint64",
+          "PowerInputWatts: Not available"}},
+        {"an unknown capacity written as the largest unsigned number leaves the load not available",
+         R"("LastPowerOutputWatts": 5, "PowerCapacityWatts": 18446744073709551615)", {{4, 5}},
+         {"(Last)PowerOutputWatts: 5",
+          "PowerCapacityWatts: Unexpected Type: The received value has an unexpected data type. uint64",
+          "PowerCapacityWatts: Not available, so 'Output Load' is also not available"}},
+        {"an output beyond 64 bits falls through to the next member",
+         R"("LastPowerOutputWatts": 123456789012345678901234567890, "PowerOutputWatts": 100)", {{4, 100}},
+         {"LastPowerOutputWatts: Unexpected Type: The received value has an unexpected data type. uint64",
+          "(Last)PowerOutputWatts: 100"}},
         {"a load beyond the channel range is not available",
          R"("LastPowerOutputWatts": 9223372036854775807, "PowerCapacityWatts": 1)", {{4, 9223372036854775807}},
          {"(Last)PowerOutputWatts: 9223372036854775807", "PowerCapacityWatts: 1", "Output Load: Not available"}},
@@ -347,8 +360,9 @@ TEST_F(power_supply_sensor_test, readings_and_output_load) {
     }
 }
 
-// Missing and null readings only make a channel unavailable; a text that is no number and a number
-// beyond the signed 64-bit range fail the whole scan with the conversion error.
+// Missing and null readings, and JSON integers beyond the signed 64-bit range, only make a channel
+// unavailable; a text that is no number, or a number beyond that range, fails the whole scan with
+// the conversion error.
 TEST_F(power_supply_sensor_test, unconvertible_readings_fail_the_scan) {
     struct failure_case {
         std::string name;
@@ -358,10 +372,6 @@ TEST_F(power_supply_sensor_test, unconvertible_readings_fail_the_scan) {
     const std::vector<failure_case> cases{
         {"text n/a", R"("LineInputVoltage": "n/a")",
          mm::libjsonparser::i18n_strings::libjsonparser_error_conversion("n/a", "integer")},
-        {"capacity above the signed range", R"("LastPowerOutputWatts": 5, "PowerCapacityWatts": 18446744073709551615)",
-         mm::libjsonparser::i18n_strings::libjsonparser_error_conversion("18446744073709551615", "integer")},
-        {"reading above the signed range", R"("PowerInputWatts": 9223372036854775808)",
-         mm::libjsonparser::i18n_strings::libjsonparser_error_conversion("9223372036854775808", "integer")},
         {"text above the signed range", R"("PowerInputWatts": "99999999999999999999")",
          mm::libjsonparser::i18n_strings::libjsonparser_error_conversion("99999999999999999999", "integer")},
     };

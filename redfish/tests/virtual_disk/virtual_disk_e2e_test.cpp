@@ -1,5 +1,6 @@
 // The virtual disk sensor and its meta-scan through the nine exports of the built module, against
 // the fake Redfish server on our own tree and on the shared mockups.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -256,7 +257,7 @@ protected:
     std::unique_ptr<virtual_disk_module> module;
 };
 
-TEST_F(virtual_disk_variant_test, a_capacity_beyond_the_signed_range_fails_the_meta_scan_and_the_sensor) {
+TEST_F(virtual_disk_variant_test, a_capacity_integer_beyond_the_signed_range_reads_as_zero_in_sensor_and_meta_scan) {
     if (!fs::exists(mockup("dmtf/public-tower") / "index.json")) {
         GTEST_SKIP() << "no tower mockup";
     }
@@ -270,28 +271,35 @@ TEST_F(virtual_disk_variant_test, a_capacity_beyond_the_signed_range_fails_the_m
                         {std::string{GROUP} + "system_uuid", "38947555-7742-3448-3784-823347823834"}};
     ASSERT_EQ(m.create(1, m.sensor_block(render)).size(), 6U);
     auto result = m.scan(1);
-    EXPECT_EQ(result.at("response_code"), 3);
-    EXPECT_EQ(result.at("message").at("text"), "'23058430092136940000' could not be converted to 'integer'.");
-    EXPECT_TRUE(result.at("values").empty());
+    EXPECT_EQ(result.at("response_code"), 0);
+    EXPECT_EQ(values_of(result).at(1), 0);
 
     const std::string volume = "Systems/437XR1238R2/Storage/HAFiberChannel/Volumes/RenderStorage";
     edit(volume, [](json& resource) { resource["CapacityBytes"] = 9223372036854775808ULL; });
-    result = m.scan(1);
-    EXPECT_EQ(result.at("message").at("text"), "'9223372036854775808' could not be converted to 'integer'.");
+    EXPECT_EQ(values_of(m.scan(1)).at(1), 0);
     edit(volume, [](json& resource) { resource["CapacityBytes"] = 9223372036854775807LL; });
     EXPECT_EQ(values_of(m.scan(1)).at(1), 9223372036854775807LL);
+    // A text beyond the range is still a conversion error.
+    edit(volume, [](json& resource) { resource["CapacityBytes"] = "9223372036854775808"; });
+    result = m.scan(1);
+    EXPECT_EQ(result.at("response_code"), 3);
+    EXPECT_EQ(result.at("message").at("text"), "'9223372036854775808' could not be converted to 'integer'.");
+    EXPECT_TRUE(result.at("values").empty());
 
-    // With its own volumes linked, the meta-scan meets the value too, and fails as a whole.
-    edit(volume, [](json& resource) { resource["CapacityBytes"] = 9223372036854775808ULL; });
+    // With its own volumes linked, the meta-scan meets a value servers write for an unknown one,
+    // and still lists every volume: this one with 0 bytes.
+    edit(volume, [](json& resource) { resource["CapacityBytes"] = 18446744073709551615ULL; });
     edit("Systems/437XR1238R2/Storage/HAFiberChannel",
          [&](json& resource) { resource["Volumes"]["@odata.id"] = storage + "/Volumes"; });
-    const auto failed = m.metascan();
-    EXPECT_EQ(failed.at("response_code"), 5);
-    EXPECT_EQ(failed.at("message").at("text"), "'9223372036854775808' could not be converted to 'integer'.");
-    EXPECT_TRUE(failed.at("entries").empty());
-    const auto expected = volume_oracle{tree_oracle{tree}}.volumes();
-    EXPECT_THAT(expected.error.value_or(""), StartsWith("#:libjsonparser.error.conversion["));
-    EXPECT_EQ(m.requested(), expected.requests);
+    const auto listed = entries();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const settings_map& entry) {
+        return entry.at(std::string{GROUP} + "disk_path") == storage + "/Volumes/RenderStorage";
+    });
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->at(std::string{GROUP} + "capacity"), "0.000 GB");
+    EXPECT_FALSE(volume_oracle{tree_oracle{tree}}.volumes().error);
+    module.reset();
+    walk_the_whole_road(tree);
 }
 
 TEST_F(virtual_disk_variant_test, wrong_credentials_are_refused_at_the_first_request) {

@@ -258,6 +258,14 @@ TEST_F(virtual_disk_metascan_test, missing_volume_values_take_their_fallbacks) {
           {group + "raid_level", "n/a"},
           {group + "physical_disk_count", "3"}},
          "    - V: 0.000 GB (n/a, 3 Drives)"},
+        {"capacity of the largest unsigned number, which servers write for an unknown one",
+         {{"Name", "V"}, {"CapacityBytes", 18446744073709551615ULL}},
+         "Virtual Disk: V",
+         {{group + "disk_name", "V"},
+          {group + "capacity", "0.000 GB"},
+          {group + "raid_level", "n/a"},
+          {group + "physical_disk_count", "0"}},
+         "    - V: 0.000 GB (n/a, 0 Drives)"},
         {"capacity beyond 2^53, rounded",
          {{"Name", "Big"}, {"CapacityBytes", 40532396646334460LL}},
          "Virtual Disk: Big",
@@ -283,8 +291,8 @@ TEST_F(virtual_disk_metascan_test, missing_volume_values_take_their_fallbacks) {
     }
 }
 
-TEST_F(virtual_disk_metascan_test, a_capacity_that_is_no_integer_in_range_ends_the_meta_scan) {
-    for (const auto* value : {R"("lots")", "9223372036854775808"}) {
+TEST_F(virtual_disk_metascan_test, a_capacity_text_that_is_no_integer_in_range_ends_the_meta_scan) {
+    for (const auto* value : {R"("lots")", R"("9223372036854775808")"}) {
         SCOPED_TRACE(value);
         const auto system = serve_system(1, {volume("1", "V", "RAID1", 1, 0)});
         serve_systems({system});

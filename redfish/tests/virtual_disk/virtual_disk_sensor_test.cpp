@@ -432,6 +432,9 @@ TEST_F(virtual_disk_sensor_test, the_capacity_is_reported_in_bytes_and_missing_o
         {"boolean", json(true), 0},         {"bytes", json(512), 512},
         {"decimal text", json("512"), 512}, {"largest", json(INT64_MAX), INT64_MAX},
         {"negative", json(-5), -5},
+        // Beyond 2^63 a JSON integer never comes out negative: it is of no usable type.
+        {"just above the signed range", json(9223372036854775808ULL), 0},
+        {"the largest unsigned number", json(18446744073709551615ULL), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,16 +450,16 @@ TEST_F(virtual_disk_sensor_test, the_capacity_is_reported_in_bytes_and_missing_o
     }
 }
 
-TEST_F(virtual_disk_sensor_test, a_capacity_that_is_no_integer_in_range_ends_the_scan) {
+TEST_F(virtual_disk_sensor_test, a_capacity_that_is_no_integer_in_range_reads_as_zero_unless_it_is_a_text) {
     struct capacity_case {
         std::string name;
         std::string body_value;
+        bool ends_scan;
     };
-    // Beyond 2^63 the value must never come out negative.
     const std::vector<capacity_case> cases{
-        {"text without digits", R"("many")"},
-        {"just above the signed range", "9223372036854775808"},
-        {"beyond 64 bits", "23058430092136940000"},
+        {"text without digits", R"("many")", true},
+        {"text beyond the signed range", R"("9223372036854775808")", true},
+        {"integer beyond 64 bits", "23058430092136940000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,9 +467,14 @@ TEST_F(virtual_disk_sensor_test, a_capacity_that_is_no_integer_in_range_ends_the
         body.replace(body.find("960197124096"), 12, c.body_value);
         module.server->json(VOLUME_PATH, body);
         const auto result = scan_once();
-        EXPECT_EQ(result.at("response_code"), 3);
-        EXPECT_THAT(result.at("message").at("transport").get<std::string>(),
-                    StartsWith("#:libjsonparser.error.conversion"));
+        if (c.ends_scan) {
+            EXPECT_EQ(result.at("response_code"), 3);
+            EXPECT_THAT(result.at("message").at("transport").get<std::string>(),
+                        StartsWith("#:libjsonparser.error.conversion"));
+        } else {
+            EXPECT_EQ(result.at("response_code"), 0);
+            EXPECT_EQ(values_of(result).at(1), 0);
+        }
     }
 }
 

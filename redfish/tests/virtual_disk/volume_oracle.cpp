@@ -1,7 +1,6 @@
 #include "volume_oracle.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <limits>
@@ -81,36 +80,29 @@ json array_at(const json& document, const std::string& name) {
     return value != nullptr && value->is_array() ? *value : json::array();
 }
 
-// "CapacityBytes" as get_value_int64 reads it, 0 where the read falls back.
+// "CapacityBytes" as get_value_int64 reads it, 0 where the read falls back: a missing value, one
+// of another type, and a JSON integer beyond the signed range (to nlohmann here a uint64 above
+// it or, beyond 64 bits, a double). Only a text that is no integer in range ends the walk.
 std::int64_t capacity_of(const json& volume) {
     const json* value = member(volume, "CapacityBytes");
-    const auto conversion = [&] { return walk_error{"#:libjsonparser.error.conversion["}; };
-    if (value == nullptr || value->is_null() || value->is_boolean() || value->is_object()) {
+    if (value == nullptr || !(value->is_number_integer() || value->is_string())) {
         return 0;
     }
     if (value->is_number_unsigned()) {
-        if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            throw conversion();
-        }
-        return value->get<std::int64_t>();
+        const auto number = value->get<std::uint64_t>();
+        return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? 0
+                   : static_cast<std::int64_t>(number);
     }
     if (value->is_number_integer()) {
         return value->get<std::int64_t>();
-    }
-    if (value->is_number_float()) {
-        // An integral number beyond 64 bits is a big integer to the module's parser, not a fraction.
-        const double number = value->get<double>();
-        if (std::floor(number) == number && std::fabs(number) >= 9223372036854775808.0) {
-            throw conversion();
-        }
-        return 0;
     }
     const auto text = value->get<std::string>();
     errno = 0;
     char* end = nullptr;
     const long long number = std::strtoll(text.c_str(), &end, 10);
     if (end == text.c_str() || errno == ERANGE) {
-        throw conversion();
+        throw walk_error{"#:libjsonparser.error.conversion["};
     }
     return number;
 }

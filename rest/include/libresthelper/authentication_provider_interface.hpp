@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::libresthelper {
 
@@ -17,6 +18,10 @@ public:
     virtual std::pair<std::string, std::string> create_authorization_header(const url_encoded_string& url) = 0;
 
     virtual std::size_t get_hash() const noexcept = 0;
+
+    // The texts of the credential that must never be shown: what its header carries and what
+    // that is made of. None by default.
+    virtual std::vector<std::string> secrets() const { return {}; }
 };
 
 }  // namespace tarvolin::monitoring_modules::libresthelper

@@ -16,6 +16,9 @@ public:
 
     std::size_t get_hash() const noexcept override;
 
+    // The Base64 token of the header and the password; none without a password.
+    std::vector<std::string> secrets() const override;
+
 private:
     std::string user;
     std::string password;

@@ -4,10 +4,15 @@
 #include <libresthelper/rest_response.hpp>
 #include <libresthelper/settings.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 namespace tarvolin::monitoring_modules::libresthelper {
+
+// The largest response body a transport takes: no Redfish resource comes near it (the largest of
+// the mockups has 226 KB), and a hostile server cannot make one request hold gigabytes.
+inline constexpr std::size_t MAX_RESPONSE_BODY_BYTES = 33554432;  // 32 MiB
 
 // The REST transport: one HTTP exchange per call with the server of its settings. A failing
 // HTTP status is a normal response; transfer failures are REST exceptions.

@@ -5,6 +5,7 @@
 #include <libresthelper/rest_cookies.hpp>
 #include <libresthelper/rest_headers.hpp>
 #include <libresthelper/server_info.hpp>
+#include <libstringutils/secret_mask.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -42,6 +43,14 @@ struct settings {
     std::optional<proxy_settings> proxy;
     bool verify_tls = true;  // certificate and host name, of the server and a TLS proxy
 };
+
+// What of the module's own secrets a text about a request to these settings may quote: the
+// credential of the authentication provider (its header's token and the password) and the
+// proxy's password and Basic token. Texts from the server are masked with it before they go
+// into a log line or a message.
+libstringutils::secret_mask secret_mask_of(const authentication_provider_interface* authentication,
+                                           const std::optional<proxy_settings>& proxy);
+libstringutils::secret_mask secret_mask_of(const settings& rest_settings);
 
 }  // namespace tarvolin::monitoring_modules::libresthelper
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,6 +17,8 @@ enum class fault {
     fail_tls_handshake,  // answers the ClientHello of the first `failures` connections with
                          // non-TLS bytes, then forwards later connections to `forward_port`
     reply,               // answers the request head with `reply` and closes
+    stall_then_close,    // reads the first bytes (a ClientHello, a request), waits `delay`
+                         // without answering, then closes
 };
 
 struct fault_options {
@@ -23,6 +26,7 @@ struct fault_options {
     int failures = 0;
     std::uint16_t forward_port = 0;
     std::string reply;
+    std::chrono::milliseconds delay{0};
 };
 
 // A TCP peer of plain sockets on a free port of 127.0.0.1 that misbehaves on purpose,
@@ -30,7 +34,7 @@ struct fault_options {
 class fault_peer final {
 public:
     explicit fault_peer(fault_options options);
-    explicit fault_peer(fault behaviour) : fault_peer(fault_options{behaviour, 0, 0, {}}) {}
+    explicit fault_peer(fault behaviour) : fault_peer(fault_options{behaviour, 0, 0, {}, {}}) {}
     ~fault_peer();
     fault_peer(const fault_peer&) = delete;
     fault_peer& operator=(const fault_peer&) = delete;

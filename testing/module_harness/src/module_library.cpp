@@ -3,8 +3,11 @@
 #include <module_harness/exceptions.hpp>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <limits>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace tarvolin::monitoring_modules::module_harness {
@@ -27,6 +30,35 @@ void resolve(void* handle, const char* name, Function& target, const std::string
     target = reinterpret_cast<Function>(symbol);
 }
 
+// The names of the shared objects this process has loaded.
+std::set<std::string> loaded_objects() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// Keeps what loading the module brought in besides itself (libcurl and the libraries it needs)
+// loaded for the life of the process; the module itself still unloads. GCC 12's LeakSanitizer
+// records the thread-local blocks of such libraries and may read one after dlclose freed it,
+// which crashes its leak check at exit.
+void keep_loaded(const std::set<std::string>& before, void* module) {
+    link_map* module_map = nullptr;
+    dlinfo(module, RTLD_DI_LINKMAP, &module_map);
+    for (const auto& name : loaded_objects()) {
+        if (name.empty() || before.count(name) != 0 || (module_map != nullptr && name == module_map->l_name)) {
+            continue;
+        }
+        if (void* pinned = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) {
+            dlclose(pinned);
+        }
+    }
+}
+
 unsigned block_size(std::string_view block) {
     if (block.size() > std::numeric_limits<unsigned>::max()) {
         throw exceptions::harness_error("settings block larger than an unsigned size can carry");
@@ -39,10 +71,12 @@ unsigned block_size(std::string_view block) {
 module_library::module_library(std::string path) : path_(std::move(path)) {
     // RTLD_LOCAL keeps the module's symbols out of the global scope, as a host loading several
     // modules side by side would.
+    const auto before = loaded_objects();
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         throw exceptions::load_error("cannot load " + path_ + ": " + last_dl_error());
     }
+    keep_loaded(before, handle_);
     try {
         resolve(handle_, "GetApiLevel", exports_.GetApiLevel, path_);
         resolve(handle_, "InitializeModule", exports_.InitializeModule, path_);

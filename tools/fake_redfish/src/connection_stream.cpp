@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace tarvolin::monitoring_modules::fake_redfish {
@@ -21,24 +23,36 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
            });
 }
 
-// The response head without its Content-Type line; anything else passes unchanged.
-std::string without_content_type(std::string_view data) {
-    if (data.substr(0, 5) != "HTTP/") {
-        return std::string(data);
-    }
+// The response head without the header lines of the dropped names, and with the added line
+// (without its CR LF; none when empty) before the blank line that ends the head.
+std::string edited_head(std::string_view head, std::initializer_list<std::string_view> dropped,
+                        std::string_view added = {}) {
     std::string out;
     std::size_t start = 0;
-    while (start < data.size()) {
-        auto end = data.find("\r\n", start);
-        end = end == std::string_view::npos ? data.size() : end + 2;
-        const auto line = data.substr(start, end - start);
+    while (start < head.size()) {
+        auto end = head.find("\r\n", start);
+        end = end == std::string_view::npos ? head.size() : end + 2;
+        const auto line = head.substr(start, end - start);
         const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !equals_ignoring_case(line.substr(0, colon), "Content-Type")) {
+        const auto name = colon == std::string_view::npos ? std::string_view{} : line.substr(0, colon);
+        if (line == "\r\n" && !added.empty()) {
+            out.append(added).append("\r\n");
+        }
+        if (std::none_of(dropped.begin(), dropped.end(),
+                         [&](std::string_view drop) { return equals_ignoring_case(name, drop); })) {
             out.append(line);
         }
         start = end;
     }
     return out;
+}
+
+// The response head without its Content-Type line; anything else passes unchanged.
+std::string without_content_type(std::string_view data) {
+    if (data.substr(0, 5) != "HTTP/") {
+        return std::string(data);
+    }
+    return edited_head(data, {"Content-Type"});
 }
 
 void endpoint_of(int fd, bool peer, std::string& ip, int& port) {
@@ -162,6 +176,19 @@ ssize_t connection_stream::write(const char* ptr, size_t size) {
         return static_cast<ssize_t>(size);
     }
     const bool head = std::string_view(ptr, size).substr(0, 5) == "HTTP/";
+    if (head && generated_) {
+        const auto body = std::move(*generated_);
+        generated_.reset();
+        const auto framing =
+            body.chunked ? std::string("Transfer-Encoding: chunked") : "Content-Length: " + std::to_string(body.size);
+        const auto rewritten =
+            edited_head(std::string_view(ptr, size), {"Content-Length", "Transfer-Encoding"}, framing);
+        if (!write_all(rewritten.data(), rewritten.size()) || !write_generated(body)) {
+            abort();
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
     if (head && body_cut_) {
         body_budget_ = body_cut_;
         body_cut_.reset();
@@ -172,6 +199,29 @@ ssize_t connection_stream::write(const char* ptr, size_t size) {
         return write_all(without.data(), without.size()) ? static_cast<ssize_t>(size) : -1;
     }
     return write_all(ptr, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+bool connection_stream::write_generated(const generated_body& body) {
+    std::string piece;
+    for (std::size_t offset = 0; offset < body.size; offset += piece.size()) {
+        piece.resize(std::min<std::size_t>(body.size - offset, 65536));
+        body.fill(offset, piece);
+        if (body.chunked) {
+            char size_line[32];
+            const int length = std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
+            if (!write_all(size_line, static_cast<std::size_t>(length))) {
+                return false;
+            }
+            piece += "\r\n";
+        }
+        if (!write_all(piece.data(), piece.size())) {
+            return false;
+        }
+        if (body.chunked) {
+            piece.resize(piece.size() - 2);
+        }
+    }
+    return !body.chunked || write_all("0\r\n\r\n", 5);
 }
 
 void connection_stream::get_remote_ip_and_port(std::string& ip, int& port) const {

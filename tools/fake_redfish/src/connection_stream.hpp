@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tarvolin::monitoring_modules::fake_redfish {
@@ -41,6 +43,14 @@ public:
     // After the next response head, pass only this many body bytes, then abort the connection.
     void cut_body_after(std::size_t bytes) noexcept { body_cut_ = bytes; }
 
+    // Fills a piece of a generated body that begins at the given offset.
+    using body_filler = std::function<void(std::size_t offset, std::span<char> piece)>;
+    // Sends the next response with this body in place of httplib's (which must be empty): made a
+    // piece at a time as it is written, with its Content-Length, or chunked without one.
+    void generate_body_once(std::size_t size, bool chunked, body_filler fill) {
+        generated_ = generated_body{size, chunked, std::move(fill)};
+    }
+
 private:
     bool has_buffered_input() const;
     bool poll_for(short events, std::chrono::milliseconds timeout) const;
@@ -57,6 +67,14 @@ private:
     bool omit_content_type_{false};
     std::optional<std::size_t> body_cut_{};
     std::optional<std::size_t> body_budget_{};  // set once the head of a cut response is out
+
+    struct generated_body {
+        std::size_t size;
+        bool chunked;
+        body_filler fill;
+    };
+    bool write_generated(const generated_body& body);
+    std::optional<generated_body> generated_{};
 };
 
 }  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -63,6 +63,66 @@ std::string error_document(int status, const std::string& message) {
     return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string decoded_base64(const std::string& text) {
+    std::string out(3 * (text.size() / 4), '\0');
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (length < 0) {
+        return {};
+    }
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    const auto tail = text.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 2));
+    const auto padding = static_cast<std::size_t>(std::count(tail, text.end(), '='));
+    out.resize(static_cast<std::size_t>(length) - std::min(padding, static_cast<std::size_t>(length)));
+    return out;
+}
+
+// The request as an echoing gateway shows it: the head as it came, and the Basic credentials.
+nlohmann::json echo_of(const httplib::Request& request) {
+    std::string head = request.method + " " + request.target + " " + request.version + "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    nlohmann::json echo{{"Head", head}};
+    const auto authorization = request.get_header_value("Authorization");
+    constexpr std::string_view scheme = "Basic ";
+    if (authorization.rfind(scheme, 0) == 0) {
+        const auto pair = decoded_base64(authorization.substr(scheme.size()));
+        const auto colon = pair.find(':');
+        echo["User"] = pair.substr(0, colon);
+        echo["Password"] = colon == std::string::npos ? "" : pair.substr(colon + 1);
+    }
+    return echo;
+}
+
+void add_echo(const httplib::Request& request, httplib::Response& response) {
+    if (response.body.empty()) {
+        return;
+    }
+    auto document = nlohmann::json::parse(response.body, nullptr, false);
+    if (!document.is_object()) {
+        return;
+    }
+    document["EchoedRequest"] = echo_of(request);
+    response.body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A piece of a generated body of `size` bytes from `offset` on: a JSON object when there is
+// room for one, blanks otherwise.
+void fill_generated(std::size_t size, std::size_t offset, std::span<char> piece) {
+    constexpr std::string_view prefix = R"({"Filler":")";
+    constexpr std::string_view suffix = R"("})";
+    const bool object = size >= prefix.size() + suffix.size();
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto at = offset + i;
+        piece[i] = !object                      ? ' '
+                   : at < prefix.size()         ? prefix[at]
+                   : at >= size - suffix.size() ? suffix[at - (size - suffix.size())]
+                                                : 'x';
+    }
+}
+
 void answer(httplib::Response& response, int status, std::string body) {
     response.status = status;
     response.set_content(std::move(body), json_type);
@@ -326,6 +386,9 @@ void fake_redfish_server::impl::handle(const httplib::Request& request, httplib:
     }
 
     const int status = respond(request, path, response);
+    if (options_.echo_requests && status != 0) {
+        add_echo(request, response);
+    }
 
     std::optional<request_record> answered;
     {
@@ -372,6 +435,13 @@ int fake_redfish_server::impl::respond(const httplib::Request& request, const st
     }
     if (rule->body) {
         response.body = *rule->body;
+    }
+    if (rule->generated_body_bytes && request.method != "HEAD") {
+        const auto size = *rule->generated_body_bytes;
+        response.body.clear();
+        current_stream->generate_body_once(size, rule->chunked, [size](std::size_t offset, std::span<char> piece) {
+            fill_generated(size, offset, piece);
+        });
     }
     if (rule->content_type) {
         response.headers.erase("Content-Type");

@@ -182,5 +182,65 @@ TEST(fault_rule, delay_then_close) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
+TEST(fault_rule, generates_a_body_of_any_size_with_or_without_its_length) {
+    struct generated_case {
+        const char* name;
+        std::size_t bytes;
+        bool chunked;
+    };
+    const std::vector<generated_case> cases{
+        {"a JSON object with its length", 100000, false},
+        {"a JSON object in chunks", 100000, true},
+        {"too short for an object", 5, false},
+        {"empty, in chunks", 0, true},
+    };
+    fake_redfish_server server(options_for(small_tree()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set_fault(power_path, {.generated_body_bytes = c.bytes, .chunked = c.chunked});
+        const auto answer = raw_exchange(server.port(), raw_get(power_path));
+        const auto end_of_head = answer.find("\r\n\r\n");
+        ASSERT_NE(end_of_head, std::string::npos) << answer;
+        const auto head = answer.substr(0, end_of_head);
+        EXPECT_EQ(head.find("Content-Length: " + std::to_string(c.bytes)) != std::string::npos, !c.chunked) << head;
+        EXPECT_EQ(head.find("Transfer-Encoding: chunked") != std::string::npos, c.chunked) << head;
+        const auto client = client_for(server);
+        const auto result = client->Get(power_path);
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        ASSERT_EQ(result->body.size(), c.bytes);
+        if (c.bytes > 13) {
+            EXPECT_EQ(json::parse(result->body).at("Filler").get<std::string>(), std::string(c.bytes - 13, 'x'));
+        } else {
+            EXPECT_EQ(result->body, std::string(c.bytes, ' '));
+        }
+    }
+}
+
+TEST(fault_rule, an_echoing_server_quotes_the_request_and_its_credentials_in_every_json_object) {
+    auto options = options_for(small_tree());
+    options.echo_requests = true;
+    fake_redfish_server server(options);
+    const auto client = client_for(server);
+    server.set_fault(power_path, {.status = 503});
+    for (const auto* path : {"/redfish/v1/Systems", power_path}) {
+        SCOPED_TRACE(path);
+        const auto result = client->Get(path);
+        ASSERT_TRUE(result);
+        const auto echo = json::parse(result->body).at("EchoedRequest");
+        EXPECT_EQ(echo.at("Head").get<std::string>().rfind(std::string("GET ") + path + " HTTP/1.1\r\n", 0), 0u);
+        EXPECT_NE(echo.at("Head").get<std::string>().find("Authorization: Basic "), std::string::npos);
+        EXPECT_EQ(echo.at("User"), test_credentials.user);
+        EXPECT_EQ(echo.at("Password"), test_credentials.password);
+    }
+    // Refused credentials are echoed too, as they came.
+    httplib::Client stranger("127.0.0.1", server.port());
+    stranger.set_basic_auth("intruder", "a \"quoted\" \\ guess");
+    const auto refused = stranger.Get("/redfish/v1");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(json::parse(refused->body).at("EchoedRequest").at("Password"), "a \"quoted\" \\ guess");
+    EXPECT_NE(refused->body.find(R"(a \"quoted\" \\ guess)"), std::string::npos) << refused->body;
+}
+
 }  // namespace
 }  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -20,6 +20,11 @@ struct fault_rule {
     // close the connection: a transfer cut off mid-body. A body this long or shorter goes whole.
     std::optional<std::size_t> close_after_body_bytes{};
     unsigned times{0};  // the rule applies to this many requests, then lapses; 0: to all
+    // Replace the body by a JSON object of exactly this many bytes ({"Filler":"xx...x"}, or blanks
+    // when shorter than that), made as it is sent, so that a huge body costs the server no memory;
+    // with its Content-Length, or chunked without one.
+    std::optional<std::size_t> generated_body_bytes{};
+    bool chunked{false};
 };
 
 }  // namespace tarvolin::monitoring_modules::fake_redfish

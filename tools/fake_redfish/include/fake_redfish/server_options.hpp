@@ -29,6 +29,10 @@ struct server_options {
     // Every request must carry these with HTTP Basic authentication; without them the server is open.
     std::optional<basic_credentials> credentials{};
     std::optional<tls_files> tls{};
+    // Every JSON object answered (resources, error documents, the 401 of refused credentials)
+    // gets a member "EchoedRequest" quoting the request: its head as it came, and the user and
+    // password of its Basic credentials, as gateways do that echo requests for debugging.
+    bool echo_requests{false};
     // How long an idle kept-alive connection stays open (stop() does not wait for it).
     std::chrono::seconds keep_alive_timeout{5};
     // Called once per request when its answer is decided (status 0: closed unanswered), from the
