@@ -19,7 +19,7 @@ namespace {
 }  // namespace
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text)
-    : document(std::make_shared<const nlohmann::json>(parse_json_document(json_text))) {}
+    : document(std::make_shared<const nlohmann::json>(parse_json_document(json_text))), size(json_text.size()) {}
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
                                        const json_validator_interface& validator)
@@ -29,10 +29,11 @@ jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
 
 jsonpointer_parser::jsonpointer_parser(const std::string& csv_text, bool has_header, char delimiter)
     : document(std::make_shared<const nlohmann::json>(
-          read_csv_document(csv_text, has_header, delimiter))) {}
+          read_csv_document(csv_text, has_header, delimiter))),
+      size(csv_text.size()) {}
 
-jsonpointer_parser::jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node)
-    : document(std::move(node)) {}
+jsonpointer_parser::jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node, std::size_t size)
+    : document(std::move(node)), size(size) {}
 
 jsonpointer_parser::~jsonpointer_parser() = default;
 
@@ -115,11 +116,14 @@ std::unique_ptr<libparser::parser_interface> jsonpointer_parser::get_object(
 
 std::string jsonpointer_parser::str() const { return compact_json(*document); }
 
+// Provisional: the size of the text read.
+std::size_t jsonpointer_parser::parsed_size() const { return size; }
+
 std::unique_ptr<libparser::parser_interface> jsonpointer_parser::sub_document(
     const nlohmann::json& node) const {
     // Aliasing: owns the whole document, points at the node.
     return std::make_unique<jsonpointer_parser>(node_key{},
-                                                std::shared_ptr<const nlohmann::json>(document, &node));
+                                                std::shared_ptr<const nlohmann::json>(document, &node), size);
 }
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

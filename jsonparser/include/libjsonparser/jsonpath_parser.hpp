@@ -27,6 +27,7 @@ public:
         const std::string& query) const override;
     std::unique_ptr<libparser::parser_interface> get_object(const std::string& query) const override;
     std::string str() const override;
+    std::size_t parsed_size() const override;
 
     // The array of all matches. The empty query and no match raise empty_result; a malformed
     // expression or a failing function query_error.
@@ -34,6 +35,7 @@ public:
 
 private:
     nlohmann::json document;
+    std::size_t size = 0;
 };
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

@@ -24,8 +24,8 @@ public:
     explicit jsonpointer_parser(const std::string& json_text);
     jsonpointer_parser(const std::string& json_text, const json_validator_interface& validator);
     jsonpointer_parser(const std::string& csv_text, bool has_header, char delimiter);
-    // A sub-document: node points into the document it shares.
-    jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node);
+    // A sub-document: node points into the document it shares, which holds size bytes.
+    jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node, std::size_t size);
     ~jsonpointer_parser() override;
 
     std::string get_value_string(const std::string& query) const override;
@@ -38,6 +38,7 @@ public:
         const std::string& query) const override;
     std::unique_ptr<libparser::parser_interface> get_object(const std::string& query) const override;
     std::string str() const override;
+    std::size_t parsed_size() const override;
 
     // The value at the query, never empty: a missing member or an empty value raises
     // empty_result, any other failure query_error. The reference lives as long as the parser.
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<libparser::parser_interface> sub_document(const nlohmann::json& node) const;
 
     std::shared_ptr<const nlohmann::json> document;
+    std::size_t size = 0;
 };
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

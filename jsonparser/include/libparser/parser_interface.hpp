@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,6 +32,10 @@ public:
     virtual std::unique_ptr<parser_interface> get_object(const std::string& query) const = 0;
     // The whole document as compact text.
     virtual std::string str() const = 0;
+    // The memory the parsed document behind this parser holds, in bytes, as estimated while it was
+    // read; a sub-document reports the whole document it keeps alive. Those who keep documents
+    // count it against their budget.
+    virtual std::size_t parsed_size() const = 0;
 
     // get_value_string, or the fallback when the value is missing, empty or of an unexpected type.
     // Every other error (a malformed query, several values, ...) still reaches the caller.
