@@ -221,7 +221,7 @@ settings (later options win over earlier ones and over the settings file):
   --interval S (60)    seconds between the scans of "sensor"; the module only checks it
   --timeout S (60), --ipversion IPv4|IPv6 (IPv4)
                        read and checked by the module, but not used: every request has the
-                       fixed limit of 30 s and may use either IP version
+                       fixed limit of 30 s and any IP version the host name resolves to
   --path P             the path field of the kind's meta-scan group
   --set KEY=VALUE      any plain setting, e.g. a meta-scan group field by its full key
   --unset KEY          leave KEY out of the block
