@@ -199,6 +199,7 @@ Loads a module library, drives it through its exported functions as a host would
 what the module sends back.
 
 commands:
+  -h, --help, help     this text
   info                 the module information document (--load-languages sets the flag)
   check [kind]         run a check (default redfish_check)
   metascan <kind>      run a meta-scan, e.g. power_supply or power_supply_metascan
@@ -216,7 +217,11 @@ settings (later options win over earlier ones and over the settings file):
                        keys it lacks get the defaults
   --host H (127.0.0.1)  --port P (443)  --protocol https|http (https)  --user U
   --proxy-host H  --proxy-port P  --proxy-user U
-  --logging enabled|disabled (enabled)  --timeout S (60)  --interval S (60)  --ipversion IPv4|IPv6
+  --logging enabled|disabled (enabled)
+  --interval S (60)    seconds between the scans of "sensor"; the module only checks it
+  --timeout S (60), --ipversion IPv4|IPv6 (IPv4)
+                       read and checked by the module, but not used: every request has the
+                       fixed limit of 30 s and any IP version the host name resolves to
   --path P             the path field of the kind's meta-scan group
   --set KEY=VALUE      any plain setting, e.g. a meta-scan group field by its full key
   --unset KEY          leave KEY out of the block
@@ -230,7 +235,9 @@ output:
   a readable summary by default; --json prints every message as received, one per line;
   --log adds the module's log lines to the summary (errors it logs are always shown on stderr)
 
-exit status: 0 success; 1 an export returned non-zero or a check did not succeed;
+exit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a meta-scan
+  or scan result reported an error (a response code or error code other than 0; a scan that
+  names a component at fault with response code 0 is a reading, not an error);
   64 bad options or input files; 69 the module cannot be found or loaded
 )";
 }

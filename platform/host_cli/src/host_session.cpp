@@ -4,6 +4,7 @@
 #include "exit_codes.hpp"
 #include "json_members.hpp"
 #include "message_printer.hpp"
+#include "result_status.hpp"
 
 #include <module_harness/exceptions.hpp>
 #include <module_harness/message_recorder.hpp>
@@ -111,6 +112,9 @@ public:
             check_succeeded_ = check_succeeded_ ||
                                (id != message.json.end() && *id == nlohmann::json(check_id_) &&
                                 success != message.json.end() && *success == nlohmann::json(true));
+        } else if (type == "meta_scan_result" || type == "sensor_scan_result") {
+            ++results_;
+            error_results_ += carries_error(message.json) ? 1 : 0;
         }
         printer_.print(message);
     }
@@ -132,6 +136,9 @@ public:
     std::size_t check_results() const { return check_results_; }
     // Whether a check result of the run's check id reported success.
     bool check_succeeded() const { return check_succeeded_; }
+    // Meta-scan and scan results, and those of them that carry an error.
+    std::size_t results() const { return results_; }
+    std::size_t error_results() const { return error_results_; }
 
 private:
     message_printer& printer_;
@@ -141,6 +148,8 @@ private:
     std::size_t module_information_messages_ = 0;
     std::size_t check_results_ = 0;
     bool check_succeeded_ = false;
+    std::size_t results_ = 0;
+    std::size_t error_results_ = 0;
 };
 
 class session final {
@@ -175,7 +184,7 @@ public:
     int metascan(const harness::settings_block& block) {
         const int result =
             library_.execute_meta_scan(parsed_.sensor_id, parsed_.request_id, block.serialize());
-        return accepted("ExecuteMetaScan", result, block, block_call::meta_scan)
+        return accepted("ExecuteMetaScan", result, block, block_call::meta_scan) && no_error_results()
                    ? exit_ok
                    : exit_module_failure;
     }
@@ -200,7 +209,7 @@ public:
         printer_.note("Destroying sensor " + std::to_string(id));
         all_succeeded = succeeded("DestroySensorInstance", library_.destroy_sensor_instance(id)) &&
                         all_succeeded;
-        return all_succeeded ? exit_ok : exit_module_failure;
+        return all_succeeded && no_error_results() ? exit_ok : exit_module_failure;
     }
 
     bool succeeded(const char* function, int result) {
@@ -212,6 +221,17 @@ public:
     }
 
 private:
+    // A result that carries an error fails the run, so that a script tells a failing server from a
+    // healthy one; a failed scan does not end the run, as a host goes on scanning.
+    bool no_error_results() {
+        if (sink_.error_results() == 0) {
+            return true;
+        }
+        err_ << "module_host: " << sink_.error_results() << " of " << sink_.results()
+             << " results reported an error (a response code or error code other than 0)\n";
+        return false;
+    }
+
     // The module refuses a bad block before it logs anything, so the host judges the block it
     // sent, as a real host judges what it sends, to say why.
     bool accepted(const char* function, int result, const harness::settings_block& block,

@@ -26,4 +26,9 @@ inline std::string string_of(const nlohmann::json& value, const char* name) {
     return found != value.end() && found->is_string() ? found->get<std::string>() : std::string{};
 }
 
+inline long long number_of(const nlohmann::json& value, const char* name, long long fallback = -1) {
+    const auto found = value.find(name);
+    return found != value.end() && found->is_number_integer() ? found->get<long long>() : fallback;
+}
+
 }  // namespace tarvolin::monitoring_modules::host_cli

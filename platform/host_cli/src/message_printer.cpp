@@ -23,12 +23,6 @@ std::string text_of(const json& message, const char* name) {
     return printable(found->is_string() ? found->get<std::string>() : found->dump());
 }
 
-long long number_of(const json& message, const char* name, long long fallback = -1) {
-    const auto found = message.find(name);
-    return found != message.end() && found->is_number_integer() ? found->get<long long>()
-                                                                : fallback;
-}
-
 bool flag_of(const json& message, const char* name) {
     const auto found = message.find(name);
     return found != message.end() && found->is_boolean() && found->get<bool>();

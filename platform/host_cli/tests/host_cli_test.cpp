@@ -1,6 +1,8 @@
 #include "scratch_directory.hpp"
 
+#include <fake_redfish/fake_redfish_server.hpp>
 #include <module_harness/program_runner.hpp>
+#include <test_peers/fault_peer.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +11,8 @@
 #include <sstream>
 
 namespace harness = tarvolin::monitoring_modules::module_harness;
+namespace fr = tarvolin::monitoring_modules::fake_redfish;
+namespace test_peers = tarvolin::monitoring_modules::test_peers;
 using nlohmann::json;
 
 namespace {
@@ -17,12 +21,15 @@ constexpr const char* password_key = "redfish_credentials_section.credentials_gr
 
 class host_cli_test : public ::testing::Test {
 protected:
-    // module_host against the fake module, with no password in its environment unless given.
-    harness::program_result run(std::vector<std::string> arguments,
-                                harness::environment_changes environment = {}) const {
-        arguments.insert(arguments.begin(), {MODULE_HOST_PATH, "--module", FAKE_MODULE_PATH});
-        environment.emplace("REDFISH_PASSWORD", std::nullopt);
-        environment.emplace("PROXY_PASSWORD", std::nullopt);
+    // module_host against the fake module or the one given, with no password and no proxy in
+    // its environment unless given.
+    harness::program_result run(std::vector<std::string> arguments, harness::environment_changes environment = {},
+                                const char* module = FAKE_MODULE_PATH) const {
+        arguments.insert(arguments.begin(), {MODULE_HOST_PATH, "--module", module});
+        for (const char* name : {"REDFISH_PASSWORD", "PROXY_PASSWORD", "http_proxy", "https_proxy", "HTTP_PROXY",
+                                 "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
+            environment.emplace(name, std::nullopt);
+        }
         return harness::run_program(arguments, environment);
     }
 
@@ -122,9 +129,9 @@ TEST_F(host_cli_test, memory_of_a_long_run_does_not_grow_with_its_scans) {
                                      << " KiB after 410";
 }
 
-TEST_F(host_cli_test, a_failed_scan_is_reported_but_is_no_failed_export) {
+TEST_F(host_cli_test, a_failed_scan_is_reported_and_fails_the_run) {
     const auto result = run({"sensor", "fake", "--set", "fake.fail_scan=true"});
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, 1) << result.err;
     EXPECT_TRUE(contains(result.out,
                          "response code 3 (error), error code 0, message: The fake scan failed. "
                          "[#:fake.error.scan_failed[]]\n  no values"))
@@ -327,6 +334,168 @@ TEST_F(host_cli_test, bad_usage_and_missing_modules_are_refused) {
     const auto help = run({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(contains(help.out, "usage: module_host"));
+}
+
+}  // namespace
+
+namespace {
+
+// A script tells a failing server from a healthy one by the exit status alone: a result that
+// carries an error fails the run; a reading that names a component at fault does not.
+TEST_F(host_cli_test, exit_status_follows_the_results_of_each_command) {
+    fr::server_options options;
+    options.tree = MODULE_SOURCE_DIR "/testing/trees/small";
+    options.credentials = fr::basic_credentials{"monitor", "exit-status"};
+    fr::fake_redfish_server server(options);
+    const auto redfish = [](std::uint16_t port, std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--host", "127.0.0.1", "--protocol", "http", "--port", std::to_string(port),
+                                           "--user", "monitor"});
+        return arguments;
+    };
+    const std::uint16_t served = server.port();
+    const std::uint16_t refused = test_peers::unused_port();
+    const std::string volume = "/redfish/v1/Systems/1/Storage/1/Volumes/2";
+    const std::string group = "virtual_disk_metascan_section.virtual_disk_metascan_group.";
+    const std::vector<std::string> volume_sensor = {
+        "sensor", "virtual_disk",
+        "--path", volume,
+        "--set",  group + "system_path=/redfish/v1/Systems/1",
+        "--set",  group + "system_uuid=3b9c7e10-5d2a-4f61-9e83-2a4b6c8d0e1f"};
+    const auto twice = [](std::vector<std::string> arguments, const char* interval) {
+        arguments.insert(arguments.end(), {"--scans", "2", "--interval", interval});
+        return arguments;
+    };
+    const std::vector<std::string> supply_sensor = {
+        "sensor", "power_supply",
+        "--path", "/redfish/v1/Chassis/1/Power",
+        "--set",  "power_supply_metascan_section.power_supply_metascan_group.memberid=0"};
+    const char* fake = FAKE_MODULE_PATH;
+    const char* real = REDFISH_MODULE_PATH;
+    struct case_t {
+        const char* name;
+        const char* module;
+        std::vector<std::string> arguments;
+        std::string fault_path;  // empty: the tree as it is
+        fr::fault_rule fault;
+        int exit_code;
+        const char* err;  // in stderr; empty: stderr reports no error result
+        const char* out;  // in stdout
+    };
+    const std::vector<case_t> cases = {
+        {"info", fake, {"info"}, "", {}, 0, "", "Module information"},
+        {"check succeeds",
+         fake,
+         {"check", "fake", "--set", "fake.expected_password=exit-status"},
+         "",
+         {},
+         0,
+         "",
+         "Check 1: succeeded"},
+        {"check does not succeed",
+         fake,
+         {"check", "fake", "--set", "fake.expected_password=other"},
+         "",
+         {},
+         1,
+         "",
+         "Check 1: did not succeed"},
+        {"meta-scan result ok", fake, {"metascan", "fake"}, "", {}, 0, "", "response code 0 (ok)"},
+        {"scan results ok", fake, twice({"sensor", "fake"}, "0"), "", {}, 0, "", "Scan 2 of 2"},
+        {"every scan result failed, and every scan ran",
+         fake,
+         twice({"sensor", "fake", "--set", "fake.fail_scan=true"}, "0"),
+         "",
+         {},
+         1,
+         "module_host: 2 of 2 results reported an error",
+         "Scan 2 of 2"},
+        {"check against the server", real, redfish(served, {"check"}), "", {}, 0, "", "Check 1: succeeded"},
+        {"check against a refused port", real, redfish(refused, {"check"}), "", {}, 1, "", "Check 1: did not succeed"},
+        {"power supplies listed", real, redfish(served, {"metascan", "power_supply"}), "", {}, 0, "", "2 entries"},
+        {"a power supply without Status fails the meta-scan",
+         real,
+         redfish(served, {"metascan", "power_supply"}),
+         "/redfish/v1/Chassis/1/Power",
+         {.body = R"({"@odata.id": "/redfish/v1/Chassis/1/Power", "PowerSupplies": [{"MemberId": "0"}]})"},
+         1,
+         "module_host: 1 of 1 results reported an error",
+         "response code 5 (error)"},
+        {"meta-scan against a refused port",
+         real,
+         redfish(refused, {"metascan", "system_health"}),
+         "",
+         {},
+         1,
+         "module_host: 1 of 1 results reported an error",
+         "response code 5 (error)"},
+        {"meta-scan against a refused port, raw messages",
+         real,
+         redfish(refused, {"metascan", "system_health", "--json"}),
+         "",
+         {},
+         1,
+         "module_host: 1 of 1 results reported an error",
+         "\"response_code\":5"},
+        {"a drive at fault is a reading", real, redfish(served, volume_sensor), "", {}, 0, "", "#:error.drive_failed["},
+        {"one scan of two failed",
+         real,
+         redfish(served, twice(volume_sensor, "1")),
+         volume,
+         {.status = 500, .times = 1},
+         1,
+         "module_host: 1 of 2 results reported an error",
+         "Scan 2 of 2"},
+        {"scan against a refused port",
+         real,
+         redfish(refused, supply_sensor),
+         "",
+         {},
+         1,
+         "module_host: 1 of 1 results reported an error",
+         "response code 3 (error), error code 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear_faults();
+        if (!c.fault_path.empty()) {
+            server.set_fault(c.fault_path, c.fault);
+        }
+        const auto result = run(c.arguments, {{"REDFISH_PASSWORD", "exit-status"}}, c.module);
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.out << result.err;
+        if (*c.err != '\0') {
+            EXPECT_TRUE(contains(result.err, c.err)) << result.err;
+        } else {
+            EXPECT_FALSE(contains(result.err, "reported an error")) << result.err;
+        }
+        EXPECT_TRUE(contains(result.out, c.out)) << result.out;
+    }
+}
+
+TEST_F(host_cli_test, help_lists_itself_the_settings_the_module_does_not_use_and_the_exit_statuses) {
+    const auto help = run({"--help"});
+    ASSERT_EQ(help.exit_code, 0) << help.err;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-h"}, {"help"}, {"metascan", "power_supply", "--help"}}) {
+        SCOPED_TRACE(arguments.front());
+        const auto same = run(arguments);
+        EXPECT_EQ(same.exit_code, 0);
+        EXPECT_EQ(same.out, help.out);
+    }
+    const char* lines[] = {
+        "usage: module_host [options] <command>\n",
+        "\n  -h, --help, help     this text\n",
+        "\n  --interval S (60)    seconds between the scans of \"sensor\"; the module only checks it\n",
+        "\n  --timeout S (60), --ipversion IPv4|IPv6 (IPv4)\n"
+        "                       read and checked by the module, but not used: every request has the\n"
+        "                       fixed limit of 30 s and any IP version the host name resolves to\n",
+        "\nexit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a "
+        "meta-scan\n  or scan result reported an error (a response code or error code other than 0;",
+        "\n  64 bad options or input files; 69 the module cannot be found or loaded\n",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(contains(help.out, line)) << help.out;
+    }
 }
 
 }  // namespace
