@@ -431,16 +431,24 @@ private:
     expr_ptr logical_or() { return chain("||", expr::kind::disjunction, &compiler::logical_and); }
     expr_ptr logical_and() { return chain("&&", expr::kind::conjunction, &compiler::basic); }
 
-    // operand *(S op S operand), left to right.
+    // operand *(S op S operand): one node for the whole chain, at the position of its last
+    // operator.
     expr_ptr chain(std::string_view op, expr::kind kind, expr_ptr (compiler::*operand)()) {
-        expr_ptr left = (this->*operand)();
-        while (const auto position = operator_ahead(op)) {
-            left = logical(std::move(left));
-            skip_blanks();
-            expr_ptr right = logical((this->*operand)());
-            left = binary(kind, std::move(left), std::move(right), *position);
+        expr_ptr first = (this->*operand)();
+        auto position = operator_ahead(op);
+        if (!position) {
+            return first;
         }
-        return left;
+        expr node;
+        node.what = kind;
+        node.operands.push_back(logical(std::move(first)));
+        while (position) {
+            node.position = *position;
+            skip_blanks();
+            node.operands.push_back(logical((this->*operand)()));
+            position = operator_ahead(op);
+        }
+        return make_expr(std::move(node));
     }
 
     // After optional blanks, the operator: consumed, its position returned; else nothing moves.
@@ -688,15 +696,6 @@ private:
             break;
         }
         fail(jsonpath_errc::invalid_argument_type, node->position);
-    }
-
-    static expr_ptr binary(expr::kind kind, expr_ptr left, expr_ptr right, std::size_t position) {
-        expr node;
-        node.what = kind;
-        node.position = position;
-        node.operands.push_back(std::move(left));
-        node.operands.push_back(std::move(right));
-        return make_expr(std::move(node));
     }
 
     // Reading the text.

@@ -218,9 +218,9 @@ private:
         case expr::kind::negation:
             return !test(*node.operands[0], current);
         case expr::kind::conjunction:
-            return test(*node.operands[0], current) && test(*node.operands[1], current);
+            return chain(node, current, false);
         case expr::kind::disjunction:
-            return test(*node.operands[0], current) || test(*node.operands[1], current);
+            return chain(node, current, true);
         case expr::kind::comparison:
             return compare(node, current);
         case expr::kind::function:
@@ -228,6 +228,18 @@ private:
         default:
             throw std::logic_error("jsonpath: no logical expression");
         }
+    }
+
+    // The operands of "&&" (deciding false) or "||" (deciding true), left to right, up to the
+    // first that decides. Each costs a step, so that a long chain is not free on every node.
+    bool chain(const expr& node, const json& current, bool deciding) {
+        for (const auto& operand : node.operands) {
+            budget.charge();
+            if (test(*operand, current) == deciding) {
+                return deciding;
+            }
+        }
+        return !deciding;
     }
 
     bool compare(const expr& node, const json& current) {

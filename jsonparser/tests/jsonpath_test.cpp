@@ -28,9 +28,21 @@ std::string evaluate(const nlohmann::json& document, const std::string& query) {
 void run_cases(const std::string& document_text, const std::vector<query_case>& cases) {
     const nlohmann::json document = parse_json_document(document_text);
     for (const auto& c : cases) {
-        SCOPED_TRACE("query '" + c.query + "'");
+        // Queries of many kilobytes are named by their beginning.
+        SCOPED_TRACE(c.query.size() <= 300 ? "query '" + c.query + "'"
+                                           : "query '" + c.query.substr(0, 300) + "...' of " +
+                                                 std::to_string(c.query.size()) + " bytes");
         EXPECT_EQ(evaluate(document, c.query), c.expected);
     }
+}
+
+// The item n times, separated by the separator.
+std::string repeated(const std::string& item, std::size_t n, const std::string& separator) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += (i == 0 ? "" : separator) + item;
+    }
+    return text;
 }
 
 // Nested arrays, the innermost one empty.
@@ -527,6 +539,31 @@ TEST(jsonpath, nesting_limit) {
                          {negations(255), "[]"},
                          {negations(256), "error: Expression nested too deep at position 514"},
                          {nested(10000, "$[?", "@", "]"), "error: Expression nested too deep at position 770"}});
+}
+
+TEST(jsonpath, long_chains_and_lists) {
+    // Operands of "&&" and "||", selectors and segments are lists, not levels: none counts
+    // against the nesting limit, and compiling, evaluating and freeing them takes no stack per
+    // item. 60,000 operands make a query of 180 KB.
+    const std::size_t n = 60000;
+    run_cases(R"([{"a": 1}, {"b": 2}, 3])",
+              {{"$[?" + repeated("@", n, "&&") + "]", R"([{"a":1},{"b":2},3])"},
+               {"$[?" + repeated("@.x", n, " || ") + " || @.a]", R"([{"a":1}])"},
+               {"$[?" + repeated("@.a", n, " && ") + " && @.x]", "[]"},
+               {"$[?" + repeated("@.x && @.a", n / 2, " || ") + " || @.b]", R"([{"b":2}])"},
+               {"$[?" + repeated("(@.x || @.b)", n / 2, " && ") + "]", R"([{"b":2}])"},
+               {"$[?!(" + repeated("@.x", n, "||") + ")]", R"([{"a":1},{"b":2},3])"},
+               {"count($[" + repeated("0", n, ",") + "])", "[60000]"},
+               {"$" + repeated("[?@]", n, ""), "[]"},
+               {"$" + repeated(".a", n, ""), "[]"},
+               {"$[?" + repeated("@.a", n, " && ") + " && 1]",
+                "error: Expected logical expression at position " + std::to_string(3 + 7 * n)}});
+    // Operands after the one that decides are not evaluated: eval of a text would fail.
+    run_cases(R"([{"a": 1}])", {{"$[?@.a || eval('x') == 1]", R"([{"a":1}])"},
+                                {"$[?@.x && eval('x') == 1]", "[]"},
+                                {"$[?@.x || @.a || eval('x') == 1]", R"([{"a":1}])"},
+                                {"$[?@.a && @.x && eval('x') == 1]", "[]"},
+                                {"$[?@.x || eval('x') == 1]", "error: Invalid type at position 10"}});
 }
 
 TEST(jsonpath, evaluation_limit) {
