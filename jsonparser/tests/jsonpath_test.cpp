@@ -29,9 +29,9 @@ void run_cases(const std::string& document_text, const std::vector<query_case>& 
     const nlohmann::json document = parse_json_document(document_text);
     for (const auto& c : cases) {
         // Queries of many kilobytes are named by their beginning.
-        SCOPED_TRACE(c.query.size() <= 300 ? "query '" + c.query + "'"
-                                           : "query '" + c.query.substr(0, 300) + "...' of " +
-                                                 std::to_string(c.query.size()) + " bytes");
+        SCOPED_TRACE(c.query.size() <= 300
+                         ? "query '" + c.query + "'"
+                         : "query '" + c.query.substr(0, 300) + "...' of " + std::to_string(c.query.size()) + " bytes");
         EXPECT_EQ(evaluate(document, c.query), c.expected);
     }
 }
