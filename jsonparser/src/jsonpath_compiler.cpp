@@ -633,7 +633,12 @@ private:
         }
         node.call.literal_pattern = true;
         if (const auto* pattern = node.operands[1]->literal.get_ptr<const std::string*>()) {
-            node.call.pattern = iregexp::pattern::compile(*pattern);
+            auto compiled = iregexp::pattern::compile(*pattern);
+            if (!compiled.beyond_limits.empty()) {
+                throw jsonpath_error(make_error_code(jsonpath_errc::pattern_beyond_limits), node.operands[1]->position,
+                                     compiled.beyond_limits);
+            }
+            node.call.pattern = std::move(compiled.compiled);
         }
     }
 

@@ -50,16 +50,19 @@ enum class jsonpath_errc {
     invalid_result_type,
     invalid_type,
     evaluation_limit,
+    pattern_beyond_limits,
 };
 
 const std::error_category& jsonpath_category() noexcept;
 std::error_code make_error_code(jsonpath_errc code) noexcept;
 
-// what(): the code's message and, where it has one, the position in the expression.
+// what(): the code's message, the detail in parentheses where there is one, and, where it has
+// one, the position in the expression.
 class jsonpath_error : public std::runtime_error {
 public:
     explicit jsonpath_error(std::error_code code);
     jsonpath_error(std::error_code code, std::size_t position);
+    jsonpath_error(std::error_code code, std::size_t position, const std::string& detail);
 
     const std::error_code& code() const noexcept { return error_code; }
 
