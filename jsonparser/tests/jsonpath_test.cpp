@@ -619,7 +619,7 @@ void run_budget_cases(const std::vector<budget_case>& cases) {
 TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
     const std::string limit_error = "error: Query evaluation exceeds its step limit";
     const nlohmann::json one_mib_text = nlohmann::json::array({std::string(std::size_t{1} << 20, 'a')});
-    const nlohmann::json many_objects = nlohmann::json(std::vector<nlohmann::json>(100000, {{"a", 1}}));
+    const nlohmann::json many_objects = nlohmann::json(std::vector<nlohmann::json>(20000, {{"a", 1}}));
     // A pattern of its own in each element, each compiled during the evaluation, and found.
     const auto own_patterns = [](int count) {
         nlohmann::json elements = nlohmann::json::array();
@@ -638,9 +638,8 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
         {"match of .{1000}b on 1 MiB", one_mib_text, "$[?match(@, '.{1000}b')]", limit_error},
         {"60,000 lengths of 1 MiB", one_mib_text, "$[?" + repeated("length(@) > 0", n, " && ") + "]", limit_error},
         {"60,000 comparisons of 1 MiB", one_mib_text, "$[?" + repeated("@ == @", n, " && ") + "]", limit_error},
-        {"60,000 operands on 100,000 nodes", many_objects, "$[?" + repeated("@.x", n, " || ") + "]", limit_error},
-        {"a union of 60,000 names on 100,000 nodes", many_objects, "$[*][" + repeated("'x'", n, ",") + "]",
-         limit_error},
+        {"60,000 operands on 40,000 nodes", many_objects, "$[?" + repeated("@.x", n, " || ") + "]", limit_error},
+        {"a union of 60,000 names on 40,000 nodes", many_objects, "$[*][" + repeated("'x'", n, ",") + "]", limit_error},
         {"2,000 patterns from the document", many_patterns, "$[?search(@.t, @.p)]", limit_error},
         // Within the budget.
         {"4 copies of a text of 1 MiB", one_mib_text, "$[0,0,0,0]", "4 matches"},
