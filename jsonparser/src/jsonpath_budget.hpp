@@ -13,10 +13,12 @@ inline constexpr std::size_t steps_per_document_node = 64;
 // compares or counts, so that a single large text cannot be copied or scanned any number of
 // times for one step each.
 inline constexpr std::size_t text_bytes_per_step = 16;
+// Comparing texts runs through memory many times faster than copying or decoding them.
+inline constexpr std::size_t compared_bytes_per_step = 256;
 
 // The work of one evaluation: every node a segment visits or selects, a filter tests, an
-// operand of "&&" or "||", a comparison, the texts compared or counted, the nodes and text
-// bytes the result copies, and the work of match and search. Queries whose nodelists multiply
+// operand of "&&" or "||", a comparison and the bytes it reads, the texts counted, the nodes
+// and text bytes the result copies, and the work of match and search. Queries whose nodelists multiply
 // ("$..*..*..*"), that copy a large part of the document many times or whose patterns would
 // take long on a large text stop with evaluation_limit instead of exhausting the memory or
 // the time. Each charge is made before the work it pays for.
@@ -35,8 +37,10 @@ public:
     // its own recursion.
     void charge_subtree(const nlohmann::json& value);
 
-    // A text read whole: compared, or its characters counted.
+    // A text whose characters are counted.
     void charge_text(std::size_t bytes) { charge(bytes / text_bytes_per_step); }
+    // The bytes a comparison reads.
+    void charge_compared(std::size_t bytes) { charge(bytes / compared_bytes_per_step); }
 
     // A regular expression run over a text: a step per byte of the text per position of the
     // pattern, the most the engine's linear-time simulation visits.

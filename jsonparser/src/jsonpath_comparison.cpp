@@ -107,9 +107,12 @@ bool fits_double(const nlohmann::json& value) {
     }
 }
 
+// Strings compare up to the shorter one; a big integer is copied whole to be compared.
 void charge_pair(const nlohmann::json& a, const nlohmann::json& b, step_budget& budget) {
+    const std::size_t a_bytes = string_content(a).size();
+    const std::size_t b_bytes = string_content(b).size();
     budget.charge(1);
-    budget.charge_text(std::max(string_content(a).size(), string_content(b).size()));
+    budget.charge_compared(a.is_string() && b.is_string() ? std::min(a_bytes, b_bytes) : std::max(a_bytes, b_bytes));
 }
 
 }  // namespace
@@ -160,7 +163,7 @@ bool values_equal(const nlohmann::json& a, const nlohmann::json& b, step_budget&
         }
         const auto& members = b.get_ref<const nlohmann::json::object_t&>();
         for (const auto& [name, member] : a.get_ref<const nlohmann::json::object_t&>()) {
-            budget.charge_text(name.size());
+            budget.charge_compared(name.size());
             const auto other = members.find(name);
             if (other == members.end() || !values_equal(member, other->second, budget)) {
                 return false;

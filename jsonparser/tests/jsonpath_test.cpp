@@ -644,6 +644,7 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
         // Within the budget.
         {"4 copies of a text of 1 MiB", one_mib_text, "$[0,0,0,0]", "4 matches"},
         {"search of abc in 1 MiB", one_mib_text, "$[?search(@, 'abc')]", "0 matches"},
+        {"500 comparisons of 1 MiB", one_mib_text, "$[?" + repeated("@ == @", 500, " && ") + "]", "1 matches"},
         {"search of \\p{L} in 1 MiB", one_mib_text, "$[?search(@, '\\\\p{L}')]", "1 matches"},
         {"60,000 missing members in a row", many_objects, "$[?@" + repeated(".x", n, "") + "]", "0 matches"},
         {"50 patterns from the document", few_patterns, "$[?search(@.t, @.p)]", "50 matches"},

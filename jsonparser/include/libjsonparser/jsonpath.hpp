@@ -129,7 +129,7 @@ public:
     // (pattern_beyond_limits), or the evaluation would exceed its step limit
     // (evaluation_limit): 64 steps per node of the document and per 16 bytes of its texts, at
     // least 2^20. Steps are the nodes visited, selected, tested and copied, the operands of
-    // "&&" and "||", the comparisons, 16 bytes of each text copied, compared or counted, and
+    // "&&" and "||", the comparisons, 16 bytes of each text copied or counted, 256 compared, and
     // for match and search the text's bytes times the pattern's positions, charged before the
     // work, so that a query whose results multiply, that copies or scans a large text many
     // times or runs a costly pattern on one stops early.
