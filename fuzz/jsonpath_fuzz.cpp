@@ -2,7 +2,8 @@
 // Input: the expressions on the first line, separated by TAB, then the body. Invariants: a
 // query that does not fail gives a non-empty array of matches; whether a query is refused as
 // malformed or ill-typed does not depend on the document: one that compiles on its own fails
-// on a document only where a function fails or the evaluation meets its step limit.
+// on a document only where a function fails ("eval" of a text, a pattern from the document
+// beyond the engine's limits) or the evaluation meets its step limit.
 #include "parser_getters.hpp"
 
 #include <libjsonparser/custom_json_functions.hpp>
@@ -32,7 +33,9 @@ std::optional<std::string> compile_error(const std::string& query) {
 // The parser's error text ends with the evaluator's message.
 bool is_step_limit(std::string_view text) { return text.ends_with(" Query evaluation exceeds its step limit"); }
 bool is_evaluation_failure(std::string_view text) {
-    return text.find(" Invalid type at position ") != std::string_view::npos || is_step_limit(text);
+    return text.find(" Invalid type at position ") != std::string_view::npos ||
+           text.find(" Regular expression beyond the engine's limits (") != std::string_view::npos ||
+           is_step_limit(text);
 }
 
 void check_query(const libjsonparser::jsonpath_parser& parser, const std::string& query) {

@@ -7,14 +7,27 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::libjsonparser::iregexp {
 
 namespace {
 
+// RE2's own limits, and ours on the depth of groups: a valid I-Regexp beyond them is refused.
 constexpr std::size_t max_group_depth = 256;
+constexpr std::size_t max_repetition_count = 1000;
 constexpr int max_program_bytes = 1 << 20;
+// Sizes are counted up to here; a pattern this large is far beyond the program limit anyway.
+constexpr std::size_t max_counted_size = std::size_t{1} << 40;
+
+// The RE2 form of a valid I-Regexp, its size, and why the engine cannot run it, if it cannot.
+struct translation {
+    std::string syntax;
+    std::size_t positions = 0;
+    std::string beyond_limits;
+};
 
 // RE2 knows every general category but "Cn": the unassigned code points are those in none of
 // the six main categories and the four assigned kinds of "C".
@@ -123,8 +136,11 @@ class translator {
 public:
     explicit translator(std::string_view text) : text(text) {}
 
-    std::optional<std::string> run() {
-        std::size_t depth = 0;
+    std::optional<translation> run() {
+        // The positions of each open group and, at the bottom, of the whole pattern; the
+        // alternatives of a group add up.
+        std::vector<std::size_t> sizes{0};
+        std::size_t last_atom = 0;
         bool quantifiable = false;
         while (at < text.size()) {
             const auto c = take();
@@ -132,19 +148,22 @@ public:
                 return std::nullopt;
             }
             bool atom = true;
+            std::size_t atom_size = 1;
             switch (*c) {
             case '(':
-                if (++depth > max_group_depth) {
-                    return std::nullopt;
+                if (sizes.size() > max_group_depth) {
+                    beyond("groups nested deeper than 256");
                 }
+                sizes.push_back(0);
                 out += "(?:";
                 atom = false;
                 break;
             case ')':
-                if (depth == 0) {
+                if (sizes.size() == 1) {
                     return std::nullopt;
                 }
-                --depth;
+                atom_size = sizes.back();
+                sizes.pop_back();
                 out += ')';
                 break;
             case '|':
@@ -160,12 +179,16 @@ public:
                 out += static_cast<char>(*c);
                 atom = false;
                 break;
-            case '{':
-                if (!quantifiable || !range_quantifier()) {
+            case '{': {
+                const auto copies = quantifiable ? range_quantifier() : std::nullopt;
+                if (!copies) {
                     return std::nullopt;
                 }
+                // The atom stands once already.
+                sizes.back() = std::min(sizes.back() + last_atom * (*copies - 1), max_counted_size);
                 atom = false;
                 break;
+            }
             case '.':
                 out += "[^\\x{A}\\x{D}]";
                 break;
@@ -185,12 +208,16 @@ public:
             default:
                 append_literal(out, *c);
             }
+            if (atom) {
+                sizes.back() = std::min(sizes.back() + atom_size, max_counted_size);
+                last_atom = atom_size;
+            }
             quantifiable = atom;
         }
-        if (depth != 0) {
+        if (sizes.size() != 1) {
             return std::nullopt;
         }
-        return std::move(out);
+        return translation{std::move(out), std::max<std::size_t>(sizes.front(), 1), std::move(limit)};
     }
 
 private:
@@ -209,42 +236,60 @@ private:
 
     bool at_end(std::size_t ahead = 0) const { return at + ahead >= text.size(); }
 
-    // After "{": "n}", "n,}" or "n,m}".
-    bool range_quantifier() {
-        const auto low = digits();
-        if (!low) {
-            return false;
+    // Keeps the first reason the engine cannot run the pattern; the rest of it is still read,
+    // since a text that is no I-Regexp is refused as such.
+    void beyond(std::string_view reason) {
+        if (limit.empty()) {
+            limit = reason;
         }
-        out += '{' + *low;
+    }
+
+    // After "{": "n}", "n,}" or "n,m}"; how many copies of the atom it stands for (at least
+    // 1), or nothing when it is malformed or its bounds are reversed.
+    std::optional<std::size_t> range_quantifier() {
+        const auto low = count();
+        if (!low) {
+            return std::nullopt;
+        }
+        out += '{' + std::to_string(*low);
+        std::size_t copies = std::max<std::size_t>(*low, 1);
         if (peek() == ',') {
             ++at;
             out += ',';
-            if (const auto high = digits()) {
-                out += *high;
+            if (const auto high = count()) {
+                if (*high < *low) {
+                    return std::nullopt;
+                }
+                out += std::to_string(*high);
+                copies = std::max<std::size_t>(*high, 1);
+            } else {
+                // RE2 writes "x{n,}" out as n copies and a star.
+                ++copies;
             }
         }
         if (peek() != '}') {
-            return false;
+            return std::nullopt;
         }
         ++at;
         out += '}';
-        return true;
+        return copies;
     }
 
-    // Decimal digits without their leading zeros; empty when there is none.
-    std::optional<std::string> digits() {
+    // Decimal digits: their value, or one above the largest count RE2 takes when it is larger.
+    std::optional<std::size_t> count() {
         const std::size_t start = at;
+        std::size_t value = 0;
         while (!at_end() && peek() >= '0' && peek() <= '9') {
+            value = std::min(value * 10 + static_cast<std::size_t>(peek() - '0'), max_repetition_count + 1);
             ++at;
         }
         if (at == start) {
             return std::nullopt;
         }
-        std::string_view number = text.substr(start, at - start);
-        while (number.size() > 1 && number.front() == '0') {
-            number.remove_prefix(1);
+        if (value > max_repetition_count) {
+            beyond("a repetition count above 1000");
         }
-        return std::string(number);
+        return value;
     }
 
     // After "\p" or "\P": "{" category "}".
@@ -345,8 +390,10 @@ private:
                 if (!next || (*next == '\\' && (peek() == 'p' || peek() == 'P'))) {
                     return false;
                 }
+                // A reversed range is no I-Regexp: RE2 would refuse it too, but only as one of
+                // its own failures.
                 const auto high = class_char(*next);
-                if (!high) {
+                if (!high || *high < *low) {
                     return false;
                 }
                 members.body += '-';
@@ -360,30 +407,54 @@ private:
     std::string_view text;
     std::size_t at = 0;
     std::string out;
+    std::string limit;
 };
 
 }  // namespace
 
-std::optional<std::string> to_re2_syntax(std::string_view pattern) { return translator(pattern).run(); }
+std::optional<std::string> to_re2_syntax(std::string_view pattern) {
+    auto translated = translator(pattern).run();
+    if (!translated) {
+        return std::nullopt;
+    }
+    return std::move(translated->syntax);
+}
 
-std::shared_ptr<const pattern> pattern::compile(std::string_view iregexp) {
-    const auto syntax = to_re2_syntax(iregexp);
-    if (!syntax) {
-        return nullptr;
+compilation pattern::compile(std::string_view iregexp) {
+    auto translated = translator(iregexp).run();
+    if (!translated) {
+        return {};
+    }
+    if (!translated->beyond_limits.empty()) {
+        return {nullptr, std::move(translated->beyond_limits)};
     }
     re2::RE2::Options options;
     options.set_log_errors(false);
     options.set_max_mem(max_program_bytes);
-    auto engine = std::make_unique<const re2::RE2>(*syntax, options);
-    if (!engine->ok()) {
-        return nullptr;
+    auto engine = std::make_unique<const re2::RE2>(translated->syntax, options);
+    switch (engine->error_code()) {
+    case re2::RE2::NoError:
+        return {std::shared_ptr<const pattern>(new pattern(std::move(engine), translated->positions)), {}};
+    case re2::RE2::ErrorRepeatSize:
+        // Each count is at most 1000 by now: RE2 multiplies nested ones.
+        return {nullptr, "nested repetition counts whose product is above 1000"};
+    case re2::RE2::ErrorPatternTooLarge:
+        return {nullptr, "a program larger than 1 MiB"};
+    default:
+        // The translation is valid RE2 syntax; should RE2 still refuse it, the pattern cannot
+        // run either, and the reason is RE2's.
+        return {nullptr, "RE2: " + engine->error()};
     }
-    return std::shared_ptr<const pattern>(new pattern(std::move(engine)));
 }
 
-pattern::pattern(std::unique_ptr<const re2::RE2> engine) : engine(std::move(engine)) {}
+pattern::pattern(std::unique_ptr<const re2::RE2> engine, std::size_t positions)
+    : engine(std::move(engine)), positions(positions) {}
 
 pattern::~pattern() = default;
+
+std::size_t pattern::program_size() const {
+    return static_cast<std::size_t>(engine->ProgramSize());
+}
 
 bool pattern::matches(std::string_view text) const {
     return re2::RE2::FullMatch(re2::StringPiece(text.data(), text.size()), *engine);

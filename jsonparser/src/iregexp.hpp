@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,11 +19,20 @@ namespace tarvolin::monitoring_modules::libjsonparser::iregexp {
 // (the unassigned code points, in "Cn" and "C") are built from those it has.
 std::optional<std::string> to_re2_syntax(std::string_view pattern);
 
+class pattern;
+
+// What compile() made of a text: the pattern; or neither, for a text that is no I-Regexp
+// (match and search are then false); or, for a valid I-Regexp that the engine cannot run, the
+// reason: a repetition count above 1000 (or nested counts whose product is), groups nested
+// deeper than 256, a program larger than 1 MiB.
+struct compilation {
+    std::shared_ptr<const pattern> compiled;
+    std::string beyond_limits;
+};
+
 class pattern final {
 public:
-    // Null when the text is no I-Regexp, or one beyond the engine's limits: a repetition count
-    // above 1000, groups nested deeper than 256, a program larger than 1 MiB.
-    static std::shared_ptr<const pattern> compile(std::string_view iregexp);
+    static compilation compile(std::string_view iregexp);
     ~pattern();
 
     pattern(const pattern&) = delete;
@@ -32,10 +42,17 @@ public:
     bool matches(std::string_view text) const;
     bool found_in(std::string_view text) const;
 
+    // The positions of the pattern, counted repetitions written out ("a{3}b" has 4), at least
+    // 1: the engine visits at most about that many states per byte of a text.
+    std::size_t size() const { return positions; }
+    // The instructions of the engine's program, which compiling takes time in proportion to.
+    std::size_t program_size() const;
+
 private:
-    explicit pattern(std::unique_ptr<const re2::RE2> engine);
+    pattern(std::unique_ptr<const re2::RE2> engine, std::size_t positions);
 
     std::unique_ptr<const re2::RE2> engine;
+    std::size_t positions;
 };
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::iregexp

@@ -62,6 +62,8 @@ public:
             return "Invalid type";
         case jsonpath_errc::evaluation_limit:
             return "Query evaluation exceeds its step limit";
+        case jsonpath_errc::pattern_beyond_limits:
+            return "Regular expression beyond the engine's limits";
         }
         return "Unknown jsonpath error";
     }
@@ -82,6 +84,10 @@ jsonpath_error::jsonpath_error(std::error_code code) : std::runtime_error(code.m
 
 jsonpath_error::jsonpath_error(std::error_code code, std::size_t position)
     : std::runtime_error(code.message() + " at position " + std::to_string(position)),
+      error_code(code) {}
+
+jsonpath_error::jsonpath_error(std::error_code code, std::size_t position, const std::string& detail)
+    : std::runtime_error(code.message() + " (" + detail + ") at position " + std::to_string(position)),
       error_code(code) {}
 
 expression::expression(std::shared_ptr<const syntax::expr> root) : root(std::move(root)) {}

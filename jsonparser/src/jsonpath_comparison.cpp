@@ -2,6 +2,7 @@
 
 #include <libjsonparser/json_value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -106,6 +107,14 @@ bool fits_double(const nlohmann::json& value) {
     }
 }
 
+// Strings compare up to the shorter one; a big integer is copied whole to be compared.
+void charge_pair(const nlohmann::json& a, const nlohmann::json& b, step_budget& budget) {
+    const std::size_t a_bytes = string_content(a).size();
+    const std::size_t b_bytes = string_content(b).size();
+    budget.charge(1);
+    budget.charge_compared(a.is_string() && b.is_string() ? std::min(a_bytes, b_bytes) : std::max(a_bytes, b_bytes));
+}
+
 }  // namespace
 
 bool is_number_value(const nlohmann::json& value) noexcept {
@@ -129,7 +138,7 @@ std::partial_ordering compare_numbers(const nlohmann::json& a, const nlohmann::j
 }
 
 bool values_equal(const nlohmann::json& a, const nlohmann::json& b, step_budget& budget) {
-    budget.charge();
+    charge_pair(a, b, budget);
     if (is_number_value(a) || is_number_value(b)) {
         return compare_numbers(a, b) == 0;
     }
@@ -154,6 +163,7 @@ bool values_equal(const nlohmann::json& a, const nlohmann::json& b, step_budget&
         }
         const auto& members = b.get_ref<const nlohmann::json::object_t&>();
         for (const auto& [name, member] : a.get_ref<const nlohmann::json::object_t&>()) {
+            budget.charge_compared(name.size());
             const auto other = members.find(name);
             if (other == members.end() || !values_equal(member, other->second, budget)) {
                 return false;
@@ -166,7 +176,8 @@ bool values_equal(const nlohmann::json& a, const nlohmann::json& b, step_budget&
     }
 }
 
-bool value_less(const nlohmann::json& a, const nlohmann::json& b) {
+bool value_less(const nlohmann::json& a, const nlohmann::json& b, step_budget& budget) {
+    charge_pair(a, b, budget);
     if (a.is_string() && b.is_string()) {
         return a.get_ref<const std::string&>() < b.get_ref<const std::string&>();
     }

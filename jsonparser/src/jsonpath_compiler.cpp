@@ -431,16 +431,24 @@ private:
     expr_ptr logical_or() { return chain("||", expr::kind::disjunction, &compiler::logical_and); }
     expr_ptr logical_and() { return chain("&&", expr::kind::conjunction, &compiler::basic); }
 
-    // operand *(S op S operand), left to right.
+    // operand *(S op S operand): one node for the whole chain, at the position of its last
+    // operator.
     expr_ptr chain(std::string_view op, expr::kind kind, expr_ptr (compiler::*operand)()) {
-        expr_ptr left = (this->*operand)();
-        while (const auto position = operator_ahead(op)) {
-            left = logical(std::move(left));
-            skip_blanks();
-            expr_ptr right = logical((this->*operand)());
-            left = binary(kind, std::move(left), std::move(right), *position);
+        expr_ptr first = (this->*operand)();
+        auto position = operator_ahead(op);
+        if (!position) {
+            return first;
         }
-        return left;
+        expr node;
+        node.what = kind;
+        node.operands.push_back(logical(std::move(first)));
+        while (position) {
+            node.position = *position;
+            skip_blanks();
+            node.operands.push_back(logical((this->*operand)()));
+            position = operator_ahead(op);
+        }
+        return make_expr(std::move(node));
     }
 
     // After optional blanks, the operator: consumed, its position returned; else nothing moves.
@@ -625,7 +633,12 @@ private:
         }
         node.call.literal_pattern = true;
         if (const auto* pattern = node.operands[1]->literal.get_ptr<const std::string*>()) {
-            node.call.pattern = iregexp::pattern::compile(*pattern);
+            auto compiled = iregexp::pattern::compile(*pattern);
+            if (!compiled.beyond_limits.empty()) {
+                throw jsonpath_error(make_error_code(jsonpath_errc::pattern_beyond_limits), node.operands[1]->position,
+                                     compiled.beyond_limits);
+            }
+            node.call.pattern = std::move(compiled.compiled);
         }
     }
 
@@ -688,15 +701,6 @@ private:
             break;
         }
         fail(jsonpath_errc::invalid_argument_type, node->position);
-    }
-
-    static expr_ptr binary(expr::kind kind, expr_ptr left, expr_ptr right, std::size_t position) {
-        expr node;
-        node.what = kind;
-        node.position = position;
-        node.operands.push_back(std::move(left));
-        node.operands.push_back(std::move(right));
-        return make_expr(std::move(node));
     }
 
     // Reading the text.

@@ -22,6 +22,9 @@ using syntax::expr;
 
 // Patterns that come from the document are compiled once per evaluation, up to this many.
 constexpr std::size_t max_cached_patterns = 16;
+// Compiling a pattern takes RE2 about as long per instruction of its program as this many
+// steps take; a pattern compiled during the evaluation is charged for it.
+constexpr std::size_t steps_per_program_instruction = 16;
 
 // A ValueType instance: a node of the document, a value of its own, or Nothing.
 class value_result {
@@ -78,6 +81,10 @@ private:
     nodelist select(const syntax::query& path, const json& start) {
         nodelist current{&start};
         for (const auto& segment : path.segments) {
+            // Nothing left to select from: the rest of a long path is not walked for nothing.
+            if (current.empty()) {
+                break;
+            }
             nodelist next;
             for (const json* node : current) {
                 apply(segment, *node, next);
@@ -114,7 +121,10 @@ private:
         }
     }
 
+    // The node was charged when it was selected or visited; each further selector of a union
+    // costs a step of its own, found or not.
     void apply(const std::vector<syntax::selector>& selectors, const json& node, nodelist& out) {
+        budget.charge(selectors.size() - 1);
         for (const auto& selector : selectors) {
             apply(selector, node, out);
         }
@@ -124,11 +134,8 @@ private:
         using kind = syntax::selector::kind;
         switch (selector.what) {
         case kind::name:
-            if (node.is_object()) {
-                const auto& members = node.get_ref<const json::object_t&>();
-                if (const auto member = members.find(selector.name); member != members.end()) {
-                    add(out, member->second);
-                }
+            if (const json* member = named(selector, node)) {
+                add(out, *member);
             }
             break;
         case kind::wildcard:
@@ -139,12 +146,8 @@ private:
             }
             break;
         case kind::index:
-            if (node.is_array()) {
-                const auto length = static_cast<std::int64_t>(node.size());
-                const std::int64_t index = selector.index < 0 ? length + selector.index : selector.index;
-                if (index >= 0 && index < length) {
-                    add(out, node[static_cast<std::size_t>(index)]);
-                }
+            if (const json* element = indexed(selector, node)) {
+                add(out, *element);
             }
             break;
         case kind::slice:
@@ -163,6 +166,39 @@ private:
             }
             break;
         }
+    }
+
+    static const json* named(const syntax::selector& selector, const json& node) {
+        if (!node.is_object()) {
+            return nullptr;
+        }
+        const auto& members = node.get_ref<const json::object_t&>();
+        const auto member = members.find(selector.name);
+        return member != members.end() ? &member->second : nullptr;
+    }
+
+    static const json* indexed(const syntax::selector& selector, const json& node) {
+        if (!node.is_array()) {
+            return nullptr;
+        }
+        const auto length = static_cast<std::int64_t>(node.size());
+        const std::int64_t index = selector.index < 0 ? length + selector.index : selector.index;
+        return index >= 0 && index < length ? &node[static_cast<std::size_t>(index)] : nullptr;
+    }
+
+    // The node of a relative singular query, or null: filters test such queries on every node,
+    // so they are walked without a nodelist, each node charged as add() would.
+    const json* singular_node(const syntax::query& path, const json& start) {
+        const json* node = &start;
+        for (const auto& segment : path.segments) {
+            const auto& selector = segment.selectors.front();
+            node = selector.what == syntax::selector::kind::name ? named(selector, *node) : indexed(selector, *node);
+            if (node == nullptr) {
+                return nullptr;
+            }
+            budget.charge();
+        }
+        return node;
     }
 
     void slice(const syntax::selector& selector, const json& array, nodelist& out) {
@@ -213,14 +249,19 @@ private:
 
     bool test(const expr& node, const json& current) {
         switch (node.what) {
-        case expr::kind::existence:
-            return !query_nodes(node.operands[0]->path, current).nodes().empty();
+        case expr::kind::existence: {
+            const auto& path = node.operands[0]->path;
+            if (!path.absolute && path.singular) {
+                return singular_node(path, current) != nullptr;
+            }
+            return !query_nodes(path, current).nodes().empty();
+        }
         case expr::kind::negation:
             return !test(*node.operands[0], current);
         case expr::kind::conjunction:
-            return test(*node.operands[0], current) && test(*node.operands[1], current);
+            return chain(node, current, false);
         case expr::kind::disjunction:
-            return test(*node.operands[0], current) || test(*node.operands[1], current);
+            return chain(node, current, true);
         case expr::kind::comparison:
             return compare(node, current);
         case expr::kind::function:
@@ -228,6 +269,18 @@ private:
         default:
             throw std::logic_error("jsonpath: no logical expression");
         }
+    }
+
+    // The operands of "&&" (deciding false) or "||" (deciding true), left to right, up to the
+    // first that decides. Each costs a step, so that a long chain is not free on every node.
+    bool chain(const expr& node, const json& current, bool deciding) {
+        for (const auto& operand : node.operands) {
+            budget.charge();
+            if (test(*operand, current) == deciding) {
+                return deciding;
+            }
+        }
+        return !deciding;
     }
 
     bool compare(const expr& node, const json& current) {
@@ -239,8 +292,8 @@ private:
         const auto same = [&] {
             return a == nullptr || b == nullptr ? a == b : values_equal(*a, *b, budget);
         };
-        const auto before = [](const json* x, const json* y) {
-            return x != nullptr && y != nullptr && value_less(*x, *y);
+        const auto before = [this](const json* x, const json* y) {
+            return x != nullptr && y != nullptr && value_less(*x, *y, budget);
         };
         using enum syntax::comparison_op;
         switch (node.op) {
@@ -265,6 +318,10 @@ private:
         case expr::kind::literal:
             return value_result(&node.literal);
         case expr::kind::query: {
+            if (!node.path.absolute) {
+                // Comparisons and ValueType arguments take singular queries only.
+                return value_result(singular_node(node.path, current));
+            }
             const selection found = query_nodes(node.path, current);
             return found.nodes().empty() ? value_result() : value_result(found.nodes().front());
         }
@@ -298,12 +355,14 @@ private:
         }
     }
 
-    static value_result length(const json* value) {
+    value_result length(const json* value) {
         if (value == nullptr) {
             return {};
         }
         if (value->is_string()) {
-            return value_result(json(utf8::count_code_points(value->get_ref<const std::string&>())));
+            const auto& text = value->get_ref<const std::string&>();
+            budget.charge_text(text.size());
+            return value_result(json(utf8::count_code_points(text)));
         }
         if (value->is_structured()) {
             return value_result(json(value->size()));
@@ -322,16 +381,19 @@ private:
         if (text == nullptr) {
             return false;
         }
-        const auto pattern = node.call.literal_pattern ? node.call.pattern
-                                                        : pattern_of(value(*node.operands[1], current).get());
+        const auto pattern =
+            node.call.literal_pattern ? node.call.pattern : pattern_of(value(*node.operands[1], current).get(), node);
         if (!pattern) {
             return false;
         }
+        budget.charge_pattern_run(text->size(), pattern->size());
         return *node.call.standard == standard_function::match ? pattern->matches(*text)
                                                               : pattern->found_in(*text);
     }
 
-    std::shared_ptr<const iregexp::pattern> pattern_of(const json* value) {
+    // A pattern from the document: compiled and charged once for each text, while the cache
+    // has room. One beyond the engine's limits fails the call.
+    std::shared_ptr<const iregexp::pattern> pattern_of(const json* value, const expr& call) {
         const auto* text = value != nullptr ? value->get_ptr<const std::string*>() : nullptr;
         if (text == nullptr) {
             return nullptr;
@@ -339,11 +401,19 @@ private:
         if (const auto cached = patterns.find(*text); cached != patterns.end()) {
             return cached->second;
         }
-        auto pattern = iregexp::pattern::compile(*text);
-        if (patterns.size() < max_cached_patterns) {
-            patterns.emplace(*text, pattern);
+        budget.charge_text(text->size());
+        auto compiled = iregexp::pattern::compile(*text);
+        if (!compiled.beyond_limits.empty()) {
+            throw jsonpath_error(make_error_code(jsonpath_errc::pattern_beyond_limits), call.position,
+                                 compiled.beyond_limits);
         }
-        return pattern;
+        if (compiled.compiled) {
+            budget.charge(compiled.compiled->program_size() * steps_per_program_instruction);
+        }
+        if (patterns.size() < max_cached_patterns) {
+            patterns.emplace(*text, compiled.compiled);
+        }
+        return compiled.compiled;
     }
 
     json call_custom(const expr& node, const json& current) {

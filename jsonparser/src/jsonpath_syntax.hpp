@@ -15,7 +15,9 @@
 
 // The tree a query compiles to. The compiler has checked it completely: every query in a
 // comparison or ValueType argument is singular, every function has its arity and each argument
-// its declared type, so the evaluator needs no checks of its own.
+// its declared type, so the evaluator needs no checks of its own. A chain of "&&" or "||" is one
+// node with all its operands, so that no walk of the tree, its destructor included, goes deeper
+// than the nesting limit allows, however long the chain.
 namespace tarvolin::monitoring_modules::libjsonparser::jsonpath::syntax {
 
 using expr_ptr = std::unique_ptr<const expr>;
@@ -66,8 +68,8 @@ struct expr {
         function,
         existence,    // operands[0] is a query: true when it selects a node
         negation,     // operands[0]
-        conjunction,  // operands[0] && operands[1]
-        disjunction,  // operands[0] || operands[1]
+        conjunction,  // operands[0] && operands[1] && ..., left to right
+        disjunction,  // operands[0] || operands[1] || ..., left to right
         comparison,   // operands[0] op operands[1]
     };
 

@@ -12,12 +12,16 @@ struct pattern_case {
     std::string pattern;
     std::string text;
     // "whole": the pattern matches all of the text; "part": only some substring; "none": no
-    // substring; "refused": the pattern is no I-Regexp or beyond the engine's limits.
+    // substring; "refused": the pattern is no I-Regexp; "beyond: " and the reason: a valid
+    // I-Regexp beyond the engine's limits.
     std::string expected;
 };
 
 std::string outcome(const pattern_case& c) {
-    const auto compiled = pattern::compile(c.pattern);
+    const auto [compiled, beyond_limits] = pattern::compile(c.pattern);
+    if (!beyond_limits.empty()) {
+        return "beyond: " + beyond_limits;
+    }
     if (!compiled) {
         return "refused";
     }
@@ -85,7 +89,6 @@ TEST(iregexp, groups_branches_and_quantifiers) {
         {"a{0}b", "b", "whole"},
         {"a{002}", "aa", "whole"},
         {"(a){1000}", std::string(1000, 'a'), "whole"},
-        {"a{1001}", "a", "refused"},
         {"a{2,1}", "a", "refused"},
         {"a**", "a", "refused"},
         {"a+?", "a", "refused"},
@@ -100,8 +103,57 @@ TEST(iregexp, groups_branches_and_quantifiers) {
         {"a)", "a", "refused"},
         {"(?:a)", "a", "refused"},
         {std::string(256, '(') + std::string(256, ')'), "", "whole"},
-        {std::string(257, '(') + std::string(257, ')'), "", "refused"},
     });
+}
+
+TEST(iregexp, valid_patterns_beyond_the_engine_are_told_apart) {
+    // RE2 would refuse each of these valid patterns: never a silent "none". A text that is no
+    // I-Regexp stays "refused" wherever it exceeds a limit too.
+    const std::string thousand_dots = "(" + std::string(1000, '.') + ")";
+    run_cases({
+        {"a{1001}", std::string(1001, 'a'), "beyond: a repetition count above 1000"},
+        {"a{0,1001}", "a", "beyond: a repetition count above 1000"},
+        {"a{1001,}", "a", "beyond: a repetition count above 1000"},
+        {"a{99999999999999999999999}", "a", "beyond: a repetition count above 1000"},
+        {"a{1000}", std::string(1000, 'a'), "whole"},
+        {"a{0001000}", std::string(1000, 'a'), "whole"},
+        {"(a{10}){100}", std::string(1000, 'a'), "whole"},
+        {"(a{10}){101}", "a", "beyond: nested repetition counts whose product is above 1000"},
+        {"((a{2}){20}){30}", "a", "beyond: nested repetition counts whose product is above 1000"},
+        {std::string(257, '(') + std::string(257, ')'), "", "beyond: groups nested deeper than 256"},
+        {"[\\p{L}\\p{N}]{100}", "a", "beyond: a program larger than 1 MiB"},
+        {thousand_dots + "{40}", "a", "beyond: a program larger than 1 MiB"},
+        {"a{1001}(", "a", "refused"},
+        {"a{1001}{2}", "a", "refused"},
+        {std::string(257, '(') + "a", "a", "refused"},
+        {"a{1001,1000}", "a", "refused"},
+    });
+}
+
+TEST(iregexp, size_counts_positions_with_repetitions_written_out) {
+    // What a run is charged per byte of its text.
+    const std::vector<std::pair<std::string, std::size_t>> cases{
+        {"", 1},
+        {"a", 1},
+        {"abc", 3},
+        {"a|bc", 3},
+        {"(ab)*c", 3},
+        {"a+b?", 2},
+        {".{1000}b", 1001},
+        {"a{2,5}", 5},
+        {"a{3,}", 4},
+        {"a{0}", 1},
+        {"(ab){3}", 6},
+        {"((a){10}){10}", 100},
+        {"[a-z\\p{L}]{4}", 4},
+        {"\\p{Lu}\\P{L}", 2},
+    };
+    for (const auto& [text, size] : cases) {
+        SCOPED_TRACE("pattern '" + text + "'");
+        const auto compiled = pattern::compile(text).compiled;
+        ASSERT_NE(compiled, nullptr);
+        EXPECT_EQ(compiled->size(), size);
+    }
 }
 
 TEST(iregexp, bracket_expressions) {

@@ -56,6 +56,9 @@ TEST(jsonpath_parser, value_string) {
                  {"$.Members[", "query_error[Unexpected end of jsonpath input at position 10]"},
                  {"$.Members[0", "query_error[Unexpected end of jsonpath input at position 11]"},
                  {"$.Members[x]", "query_error[Expected name, wildcard, index, slice or filter selector at position 10]"},
+                 {"$.Members[?match(@.Id, 'a{1001}')].Id",
+                  "query_error[Regular expression beyond the engine's limits (a repetition count above 1000) at "
+                  "position 23]"},
                  {"$..Id", "unexpected_array_error[Array size is: 2]"},
                  {"$..[?@.Id == '2'].Id", "2"},
                  {"$.Members[?@.Id > '1'].Id", "2"},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,21 @@ std::string evaluate(const nlohmann::json& document, const std::string& query) {
 void run_cases(const std::string& document_text, const std::vector<query_case>& cases) {
     const nlohmann::json document = parse_json_document(document_text);
     for (const auto& c : cases) {
-        SCOPED_TRACE("query '" + c.query + "'");
+        // Queries of many kilobytes are named by their beginning.
+        SCOPED_TRACE(c.query.size() <= 300
+                         ? "query '" + c.query + "'"
+                         : "query '" + c.query.substr(0, 300) + "...' of " + std::to_string(c.query.size()) + " bytes");
         EXPECT_EQ(evaluate(document, c.query), c.expected);
     }
+}
+
+// The item n times, separated by the separator.
+std::string repeated(const std::string& item, std::size_t n, const std::string& separator) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += (i == 0 ? "" : separator) + item;
+    }
+    return text;
 }
 
 // Nested arrays, the innermost one empty.
@@ -529,6 +543,31 @@ TEST(jsonpath, nesting_limit) {
                          {nested(10000, "$[?", "@", "]"), "error: Expression nested too deep at position 770"}});
 }
 
+TEST(jsonpath, long_chains_and_lists) {
+    // Operands of "&&" and "||", selectors and segments are lists, not levels: none counts
+    // against the nesting limit, and compiling, evaluating and freeing them takes no stack per
+    // item. 60,000 operands make a query of 180 KB.
+    const std::size_t n = 60000;
+    run_cases(R"([{"a": 1}, {"b": 2}, 3])",
+              {{"$[?" + repeated("@", n, "&&") + "]", R"([{"a":1},{"b":2},3])"},
+               {"$[?" + repeated("@.x", n, " || ") + " || @.a]", R"([{"a":1}])"},
+               {"$[?" + repeated("@.a", n, " && ") + " && @.x]", "[]"},
+               {"$[?" + repeated("@.x && @.a", n / 2, " || ") + " || @.b]", R"([{"b":2}])"},
+               {"$[?" + repeated("(@.x || @.b)", n / 2, " && ") + "]", R"([{"b":2}])"},
+               {"$[?!(" + repeated("@.x", n, "||") + ")]", R"([{"a":1},{"b":2},3])"},
+               {"count($[" + repeated("0", n, ",") + "])", "[60000]"},
+               {"$" + repeated("[?@]", n, ""), "[]"},
+               {"$" + repeated(".a", n, ""), "[]"},
+               {"$[?" + repeated("@.a", n, " && ") + " && 1]",
+                "error: Expected logical expression at position " + std::to_string(3 + 7 * n)}});
+    // Operands after the one that decides are not evaluated: eval of a text would fail.
+    run_cases(R"([{"a": 1}])", {{"$[?@.a || eval('x') == 1]", R"([{"a":1}])"},
+                                {"$[?@.x && eval('x') == 1]", "[]"},
+                                {"$[?@.x || @.a || eval('x') == 1]", R"([{"a":1}])"},
+                                {"$[?@.a && @.x && eval('x') == 1]", "[]"},
+                                {"$[?@.x || eval('x') == 1]", "error: Invalid type at position 10"}});
+}
+
 TEST(jsonpath, evaluation_limit) {
     const std::string limit_error = "error: Query evaluation exceeds its step limit";
     // Nodelists that multiply at each descendant segment.
@@ -542,6 +581,79 @@ TEST(jsonpath, evaluation_limit) {
     run_cases(compact_json(wide), {{many_wildcards + "]", limit_error}});
     const custom_json_functions<nlohmann::json> functions;
     EXPECT_EQ(jsonpath::compile("$[*,*,*][*]", functions).evaluate(wide).size(), 3000U);
+}
+
+struct budget_case {
+    std::string name;
+    const nlohmann::json& document;
+    std::string query;
+    std::string expected;  // the error, or the number of matches and " matches"
+};
+
+// Each case ends within a second (a few under the sanitizers), refused before the work it
+// would not pay for: the memory of a copy, the run of a pattern. It prints its time.
+void run_budget_cases(const std::vector<budget_case>& cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    const auto most = std::chrono::seconds(5);
+#else
+    const auto most = std::chrono::seconds(1);
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        std::string got;
+        try {
+            const custom_json_functions<nlohmann::json> functions;
+            got = std::to_string(jsonpath::compile(c.query, functions).evaluate(c.document).size()) + " matches";
+        } catch (const jsonpath::jsonpath_error& error) {
+            got = std::string("error: ") + error.what();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::printf("%-44s %8.1f ms  %s\n", c.name.c_str(), std::chrono::duration<double, std::milli>(took).count(),
+                    got.c_str());
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LT(took, most);
+    }
+}
+
+TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
+    const std::string limit_error = "error: Query evaluation exceeds its step limit";
+    const nlohmann::json one_mib_text = nlohmann::json::array({std::string(std::size_t{1} << 20, 'a')});
+    const nlohmann::json many_objects = nlohmann::json(std::vector<nlohmann::json>(20000, {{"a", 1}}));
+    // A pattern of its own in each element, each compiled during the evaluation, and found.
+    const auto own_patterns = [](int count) {
+        nlohmann::json elements = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            elements.push_back({{"t", "x" + std::to_string(i)}, {"p", "\\p{L}" + std::to_string(i)}});
+        }
+        return elements;
+    };
+    const nlohmann::json many_patterns = own_patterns(2000);
+    const nlohmann::json few_patterns = own_patterns(50);
+    const nlohmann::json beyond_pattern = nlohmann::json::array({{{"t", "aa"}, {"p", "a{1001}"}}});
+    const std::size_t n = 60000;
+    run_budget_cases({
+        {"1,000 copies of a text of 1 MiB", one_mib_text, "$[" + repeated("0", 1000, ",") + "]", limit_error},
+        {"search of .{1000}b in 1 MiB", one_mib_text, "$[?search(@, '.{1000}b')]", limit_error},
+        {"match of .{1000}b on 1 MiB", one_mib_text, "$[?match(@, '.{1000}b')]", limit_error},
+        {"60,000 lengths of 1 MiB", one_mib_text, "$[?" + repeated("length(@) > 0", n, " && ") + "]", limit_error},
+        {"60,000 comparisons of 1 MiB", one_mib_text, "$[?" + repeated("@ == @", n, " && ") + "]", limit_error},
+        {"60,000 operands on 40,000 nodes", many_objects, "$[?" + repeated("@.x", n, " || ") + "]", limit_error},
+        {"a union of 60,000 names on 40,000 nodes", many_objects, "$[*][" + repeated("'x'", n, ",") + "]", limit_error},
+        {"2,000 patterns from the document", many_patterns, "$[?search(@.t, @.p)]", limit_error},
+        // Within the budget.
+        {"4 copies of a text of 1 MiB", one_mib_text, "$[0,0,0,0]", "4 matches"},
+        {"search of abc in 1 MiB", one_mib_text, "$[?search(@, 'abc')]", "0 matches"},
+        {"500 comparisons of 1 MiB", one_mib_text, "$[?" + repeated("@ == @", 500, " && ") + "]", "1 matches"},
+        {"search of \\p{L} in 1 MiB", one_mib_text, "$[?search(@, '\\\\p{L}')]", "1 matches"},
+        {"60,000 missing members in a row", many_objects, "$[?@" + repeated(".x", n, "") + "]", "0 matches"},
+        {"50 patterns from the document", few_patterns, "$[?search(@.t, @.p)]", "50 matches"},
+        // A valid pattern the engine cannot run fails the call, or the query when it is literal.
+        {"a pattern beyond the engine from the document", beyond_pattern, "$[?match(@.t, @.p)]",
+         "error: Regular expression beyond the engine's limits (a repetition count above 1000) at position 3"},
+        {"a literal pattern beyond the engine", one_mib_text, "$[?match(@, 'a{1001}')]",
+         "error: Regular expression beyond the engine's limits (a repetition count above 1000) at position 12"},
+    });
 }
 
 TEST(jsonpath, evaluation_limit_grows_with_the_document) {

@@ -50,16 +50,19 @@ enum class jsonpath_errc {
     invalid_result_type,
     invalid_type,
     evaluation_limit,
+    pattern_beyond_limits,
 };
 
 const std::error_category& jsonpath_category() noexcept;
 std::error_code make_error_code(jsonpath_errc code) noexcept;
 
-// what(): the code's message and, where it has one, the position in the expression.
+// what(): the code's message, the detail in parentheses where there is one, and, where it has
+// one, the position in the expression.
 class jsonpath_error : public std::runtime_error {
 public:
     explicit jsonpath_error(std::error_code code);
     jsonpath_error(std::error_code code, std::size_t position);
+    jsonpath_error(std::error_code code, std::size_t position, const std::string& detail);
 
     const std::error_code& code() const noexcept { return error_code; }
 
@@ -122,15 +125,22 @@ public:
     // An array of the values of all matches: arrays in element order, objects in member-name
     // order, a node as often as it was selected. For a function call, an array holding its
     // result, or an empty array when the result is Nothing. Raises jsonpath_error when a
-    // function fails or the evaluation exceeds its step limit (about 64 steps per node of the
-    // document, at least 2^20), which only queries whose results multiply reach.
+    // function fails, a pattern taken from the document is beyond the engine's limits
+    // (pattern_beyond_limits), or the evaluation would exceed its step limit
+    // (evaluation_limit): 64 steps per node of the document and per 16 bytes of its texts, at
+    // least 2^20. Steps are the nodes visited, selected, tested and copied, the operands of
+    // "&&" and "||", the comparisons, 16 bytes of each text copied or counted, 256 compared, and
+    // for match and search the text's bytes times the pattern's positions, charged before the
+    // work, so that a query whose results multiply, that copies or scans a large text many
+    // times or runs a costly pattern on one stops early.
     nlohmann::json evaluate(const nlohmann::json& document) const;
 
 private:
     std::shared_ptr<const syntax::expr> root;
 };
 
-// Raises jsonpath_error for an expression that is not well-formed or not well-typed.
+// Raises jsonpath_error for an expression that is not well-formed or not well-typed, or that
+// holds a literal match or search pattern beyond the engine's limits (pattern_beyond_limits).
 expression compile(const std::string& text, const custom_functions<nlohmann::json>& functions);
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::jsonpath
