@@ -4,6 +4,7 @@
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpath.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +20,10 @@ using syntax::expr_ptr;
 // Filters, parentheses and function calls nested deeper are refused: the compiler and the
 // evaluator recurse once per level.
 constexpr int max_nesting = 256;
+// The instructions of a query's literal patterns together, each counted as at least the minimum:
+// well under a second of compiling.
+constexpr std::size_t max_literal_program = std::size_t{1} << 20;
+constexpr std::size_t min_pattern_program = 256;
 // Indexes and slice bounds stay within the integers a double holds exactly.
 constexpr std::uint64_t max_exact_integer = (std::uint64_t{1} << 53) - 1;
 
@@ -623,8 +628,10 @@ private:
         return call;
     }
 
-    // A literal pattern is compiled once per query instead of once per node it is tried on.
-    static void compile_literal_pattern(expr& node) {
+    // A literal pattern is compiled once per query instead of once per node it is tried on. Its
+    // program counts against the query's, so that thousands of patterns do not take seconds to
+    // compile: RE2 takes about half a microsecond per instruction, and some 80 per pattern.
+    void compile_literal_pattern(expr& node) {
         using syntax::standard_function;
         const bool regex = node.call.standard == standard_function::match ||
                            node.call.standard == standard_function::search;
@@ -637,6 +644,14 @@ private:
             if (!compiled.beyond_limits.empty()) {
                 throw jsonpath_error(make_error_code(jsonpath_errc::pattern_beyond_limits), node.operands[1]->position,
                                      compiled.beyond_limits);
+            }
+            // A text that is no I-Regexp compiles to nothing, and the call is false.
+            literal_program +=
+                compiled.compiled ? std::max(compiled.compiled->program_size(), min_pattern_program) : min_pattern_program;
+            if (literal_program > max_literal_program) {
+                throw jsonpath_error(make_error_code(jsonpath_errc::pattern_beyond_limits), node.operands[1]->position,
+                                     "the query's patterns larger than " + std::to_string(max_literal_program) +
+                                         " instructions together");
             }
             node.call.pattern = std::move(compiled.compiled);
         }
@@ -735,6 +750,7 @@ private:
     std::size_t at = 0;
     int depth = 0;
     int filter_depth = 0;
+    std::size_t literal_program = 0;
 };
 
 }  // namespace

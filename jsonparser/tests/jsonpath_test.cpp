@@ -1,3 +1,5 @@
+#include "../src/iregexp.hpp"
+
 #include <libjsonparser/custom_json_functions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -583,6 +586,35 @@ TEST(jsonpath, evaluation_limit) {
     EXPECT_EQ(jsonpath::compile("$[*,*,*][*]", functions).evaluate(wide).size(), 3000U);
 }
 
+// count calls match(@.t, '<letter class><i>') || ...
+std::string numbered_patterns(std::size_t count, const std::string& letter_class) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : " || ") + ("match(@.t, '" + letter_class) + std::to_string(i) + "')";
+    }
+    return text;
+}
+
+// The refusal of the first of those patterns whose programs, each counted as at least 256
+// instructions, come to more than 2^20 together; letter_class as the query writes it, pattern_class
+// as the pattern reads.
+std::string literal_patterns_refusal(const std::string& letter_class, const std::string& pattern_class) {
+    std::size_t total = 0;
+    std::size_t count = 0;
+    for (;; ++count) {
+        const auto compiled = iregexp::pattern::compile(pattern_class + std::to_string(count));
+        total += std::max<std::size_t>(compiled.compiled->program_size(), 256);
+        if (total > (std::size_t{1} << 20)) {
+            break;
+        }
+    }
+    const std::size_t position = std::string("$[?").size() + numbered_patterns(count, letter_class).size() +
+                                 std::string(" || match(@.t, ").size() - (count == 0 ? 4 : 0);
+    return "error: Regular expression beyond the engine's limits (the query's patterns larger than 1048576 "
+           "instructions together) at position " +
+           std::to_string(position);
+}
+
 struct budget_case {
     std::string name;
     const nlohmann::json& document;
@@ -653,6 +685,12 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
          "error: Regular expression beyond the engine's limits (a repetition count above 1000) at position 3"},
         {"a literal pattern beyond the engine", one_mib_text, "$[?match(@, 'a{1001}')]",
          "error: Regular expression beyond the engine's limits (a repetition count above 1000) at position 12"},
+        // Literal patterns are compiled with the query: their programs together are bounded.
+        {"8,000 literal patterns", few_patterns, "$[?" + numbered_patterns(8000, "\\\\p{L}") + "]",
+         literal_patterns_refusal("\\\\p{L}", "\\p{L}")},
+        {"60,000 literal patterns of one digit", few_patterns, "$[?" + numbered_patterns(n, "") + "]",
+         literal_patterns_refusal("", "")},
+        {"500 literal patterns", few_patterns, "$[?" + numbered_patterns(500, "\\\\p{L}") + "]", "50 matches"},
     });
 }
 

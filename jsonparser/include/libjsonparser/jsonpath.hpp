@@ -140,7 +140,8 @@ private:
 };
 
 // Raises jsonpath_error for an expression that is not well-formed or not well-typed, or that
-// holds a literal match or search pattern beyond the engine's limits (pattern_beyond_limits).
+// holds a literal match or search pattern beyond the engine's limits, or literal patterns whose
+// programs come to more than 2^20 instructions together (pattern_beyond_limits).
 expression compile(const std::string& text, const custom_functions<nlohmann::json>& functions);
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::jsonpath
