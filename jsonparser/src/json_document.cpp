@@ -1,4 +1,5 @@
 #include "document_size.hpp"
+#include "long_integers.hpp"
 
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
@@ -17,6 +18,8 @@ using json = nlohmann::json;
 namespace held = document_size;
 
 constexpr std::size_t max_excerpt_length = 40;
+// nlohmann's error for a number beyond the range of a double.
+constexpr int number_overflow = 406;
 
 bool is_integral(std::string_view number) {
     return number.find_first_of(".eE") == std::string_view::npos;
@@ -64,25 +67,35 @@ public:
     // Rare: kept out of line, so that it does not weigh on how the reading loop is compiled.
     [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t, const std::string& last_token,
                                                   const json::exception& error) {
-        message = error.what();
-        // The message quotes the token read last, which may be most of the text.
-        if (const auto at = message.rfind(last_token);
-            at != std::string::npos && last_token.size() > max_excerpt_length) {
-            message.replace(at, last_token.size(),
-                            libstringutils::cut_text(last_token, max_excerpt_length, "..."));
-        }
+        integer_too_long = error.id == number_overflow && is_integral(last_token);
+        report(error.what(), last_token, last_token);
         return false;
     }
 
     parsed_document take_document() { return {std::move(document), size}; }
 
     std::string message;
+    // The reading failed on an integer beyond the range of a double.
+    bool integer_too_long = false;
 
-private:
+protected:
+    // The message may quote the token read last, which may be most of the text: it is cut, and
+    // shown as `shown`.
+    void report(std::string what, const std::string& last_token, const std::string& shown) {
+        message = std::move(what);
+        if (last_token.size() <= max_excerpt_length && shown == last_token) {
+            return;
+        }
+        if (const auto at = message.rfind("'" + last_token + "'"); at != std::string::npos) {
+            message.replace(at + 1, last_token.size(), libstringutils::cut_text(shown, max_excerpt_length, "..."));
+        }
+    }
+
     bool add_big_integer(std::string_view digits) {
         return charge(held::binary_value(digits.size())) && add(make_big_integer(digits));
     }
 
+private:
     bool charge(std::size_t bytes) {
         size += bytes;
         return size <= max_parsed_size || refuse_size();
@@ -148,6 +161,52 @@ private:
     std::size_t size = sizeof(json);
 };
 
+// Reads a text whose long integers are masked (long_integers.hpp) and puts each back, by its
+// place among the numbers, as a big integer.
+class long_integer_builder final : public document_builder {
+public:
+    long_integer_builder(const std::string& original, const masked_integers& masked)
+        : original(original), masked_text(masked.text), integers(masked.integers) {}
+
+    bool number_integer(json::number_integer_t value) {
+        return masked() ? restore() : document_builder::number_integer(value);
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return masked() ? restore() : document_builder::number_unsigned(value);
+    }
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        return masked() ? restore() : document_builder::number_float(value, text);
+    }
+
+    // The excerpt of the message shows the original text, not the mask.
+    [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t position, const std::string& last_token,
+                                                  const json::exception& error) {
+        // The token ends where the reading stopped, or one byte before at the end of the text.
+        const std::size_t latest = position >= last_token.size() ? position - last_token.size() : 0;
+        const std::size_t at = masked_text.rfind(last_token, latest);
+        const bool found = at != std::string::npos && at + 1 >= latest;
+        report(error.what(), last_token, found ? original.substr(at, last_token.size()) : last_token);
+        return false;
+    }
+
+private:
+    bool masked() {
+        const std::size_t number = numbers++;
+        return next < integers.size() && integers[next].number == number;
+    }
+
+    bool restore() {
+        const long_integer& integer = integers[next++];
+        return add_big_integer(std::string_view(original).substr(integer.offset, integer.length));
+    }
+
+    const std::string& original;
+    const std::string& masked_text;
+    const std::vector<long_integer>& integers;
+    std::size_t numbers = 0;
+    std::size_t next = 0;
+};
+
 template <class Builder>
 bool read_into(Builder& builder, const std::string& text) {
     try {
@@ -157,14 +216,28 @@ bool read_into(Builder& builder, const std::string& text) {
     }
 }
 
-}  // namespace
-
-parsed_document read_json_document(const std::string& text) {
-    document_builder builder;
-    if (!read_into(builder, text)) {
+[[gnu::cold, gnu::noinline]] parsed_document read_with_long_integers(const std::string& text) {
+    const masked_integers masked = mask_long_integers(text);
+    long_integer_builder builder(text, masked);
+    if (!read_into(builder, masked.text)) {
         throw exceptions::parse_error(builder.message);
     }
     return builder.take_document();
+}
+
+}  // namespace
+
+parsed_document read_json_document(const std::string& text) {
+    {
+        document_builder builder;
+        if (read_into(builder, text)) {
+            return builder.take_document();
+        }
+        if (!builder.integer_too_long) {
+            throw exceptions::parse_error(builder.message);
+        }
+    }
+    return read_with_long_integers(text);
 }
 
 nlohmann::json parse_json_document(const std::string& text) {

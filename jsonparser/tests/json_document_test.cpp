@@ -83,7 +83,7 @@ std::vector<shape> measured_shapes() {
         {"long strings", repeated("[", "\"" + std::string(1000, 's') + "\"", 1000, "]")},
         {"many short keys", many_keys("", 100000)},
         {"long keys", many_keys(std::string(30, 'k'), 20000)},
-        {"big integers", repeated("[", std::string(300, '7'), 2000, "]")},
+        {"big integers", repeated("[", std::string(400, '7'), 2000, "]")},
     };
 }
 
@@ -139,6 +139,8 @@ const std::string refused_by_size =
 TEST(json_document, refuses_a_document_as_it_would_pass_the_size_limit) {
     EXPECT_EQ(read_json_document(repeated("[", "{}", 786431, "]")).size, max_parsed_size);
     EXPECT_EQ(parse_error_text(repeated("[", "{}", 786432, "]")), refused_by_size);
+    // Long integers are counted as well when they are read behind their mask.
+    EXPECT_EQ(parse_error_text(repeated("[", std::string(400, '7'), 150000, "]")), refused_by_size);
 }
 
 // Bodies of 32 MiB, the most a response may have, that would hold 10 to 28 times that parsed.

@@ -22,9 +22,10 @@ struct parsed_document {
     std::size_t size = 0;
 };
 
-// Reads one JSON text (RFC 8259, nothing after it). Integral numbers beyond 64 bits become big
-// integers (json_value.hpp). Raises exceptions::parse_error with the reader's message, which
-// quotes at most a short excerpt of the text, or with the limit that the document passes.
+// Reads one JSON text (RFC 8259, nothing after it). Integral numbers beyond 64 bits, of any
+// length, become big integers (json_value.hpp); a number with a fraction or an exponent beyond
+// the range of a double is refused. Raises exceptions::parse_error with the reader's message,
+// which quotes at most a short excerpt of the text, or with the limit that the document passes.
 parsed_document read_json_document(const std::string& text);
 nlohmann::json parse_json_document(const std::string& text);
 
