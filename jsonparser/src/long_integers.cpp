@@ -68,8 +68,9 @@ masked_integers mask_long_integers(const std::string& text) {
         }
         if (integral && digits >= min_overflowing_digits) {
             masked.integers.push_back({numbers, start, at - start});
-            masked.text.replace(start, 2, "0.");
-            masked.text.replace(start + 2, at - start - 2, at - start - 2, '0');
+            // The sign stays: "4-7..." must stay two tokens, not become one number "40.0...".
+            masked.text.replace(digits_begin, 2, "0.");
+            masked.text.replace(digits_begin + 2, at - digits_begin - 2, at - digits_begin - 2, '0');
         }
         ++numbers;
     }

@@ -8,9 +8,9 @@ namespace tarvolin::monitoring_modules::libjsonparser {
 
 // nlohmann reads an integer beyond 64 bits as a double and refuses one beyond the double's range
 // ("number overflow"). Such a text is read a second time with every integer token that could
-// pass that range masked as a number token of the same length, "0.00...0", which keeps every
-// token's place, line and column; the builder then puts the tokens back by their place among the
-// number tokens.
+// pass that range masked as a number token of the same length and sign, "0.00...0", which keeps
+// every token and its line and column; the builder then puts the tokens back by their place
+// among the number tokens.
 struct long_integer {
     // The token's place among all number tokens of the text, counted from 0.
     std::size_t number = 0;

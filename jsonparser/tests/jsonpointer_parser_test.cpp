@@ -350,6 +350,9 @@ TEST(jsonpointer_parser, long_integers_keep_every_error_where_it_was) {
         {"a long integer as a name", "[" + d400 + ", {" + d400 + ": 1}]",
          "parse_error.101] parse error at line 1, column 804: syntax error while parsing object key - "
          "unexpected number literal; expected string literal"},
+        {"a number right before a negative one", "[" + d400 + ", 4-" + d400 + "]",
+         "parse_error.101] parse error at line 1, column 805: syntax error while parsing array - "
+         "unexpected number literal; expected ']'"},
         {"a string not closed", "[" + d400 + ", \"abc",
          "parse_error.101] parse error at line 1, column 408: syntax error while parsing value - "
          "invalid string: missing closing quote; last read: '\"abc'"},
