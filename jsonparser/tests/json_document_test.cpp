@@ -108,6 +108,41 @@ TEST(json_document, parsed_size_is_what_the_document_holds) {
     }
 }
 
+// CSV fields are moved into the document, so that strings may hold more than their characters.
+TEST(json_document, a_csv_parser_reports_what_its_document_holds) {
+    std::string text = "name,value,note\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "row" + std::to_string(i) + "," + std::to_string(i * 7) + ",a note long enough for its own block\n";
+    }
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header ? "with header" : "without header");
+        const auto before = heap_in_use();
+        const auto parser = create_csv_parser(text, header, ',');
+        const auto after = heap_in_use();
+        if (before && after) {
+            const double factor = static_cast<double>(parser->parsed_size()) / static_cast<double>(*after - *before);
+            std::printf("CSV %s: parsed size %zu, heap %zu, factor %.3f\n", header ? "with header" : "without header",
+                        parser->parsed_size(), *after - *before, factor);
+            EXPECT_GT(factor, 0.95);
+            EXPECT_LT(factor, 1.05);
+        }
+    }
+}
+
+// Both parsers report the size of the document they read; a sub-document the whole document it
+// keeps alive.
+TEST(json_document, parsers_report_the_size_of_their_whole_document) {
+    const std::string text =
+        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') + "}";
+    const std::size_t size = read_json_document(text).size;
+    EXPECT_GT(size, text.size());
+    const auto parser = create_jsonpointer_parser(text);
+    EXPECT_EQ(parser->parsed_size(), size);
+    EXPECT_EQ(parser->get_object("Members.1")->parsed_size(), size);
+    EXPECT_EQ(parser->get_array_of_objects("Members").at(0)->parsed_size(), size);
+    EXPECT_EQ(create_jsonpath_parser(text)->parsed_size(), size);
+}
+
 // The limit stands at least 100 times above the largest document of the real trees.
 TEST(json_document, the_size_limit_is_far_above_every_real_resource) {
     std::size_t largest = 0;
