@@ -1,6 +1,7 @@
 // parse_json_document on any text. Invariants: it accepts exactly the JSON texts that nest
-// no deeper than max_nesting_depth, and the compact text of a document reads back to the
-// same document and the same text.
+// no deeper than max_nesting_depth, reading an integer of any length as a big integer of its
+// digits; the size it gives is what walking the document finds; and the compact text of a
+// document reads back to the same document and the same text.
 #include "fuzz_support.hpp"
 
 #include <libjsonparser/exceptions.hpp>
@@ -10,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 
 namespace tarvolin::monitoring_modules::fuzzing {
@@ -18,8 +21,12 @@ namespace {
 using json = nlohmann::json;
 using libjsonparser::max_nesting_depth;
 
-// Counts nesting only; nlohmann's SAX parser itself keeps no recursion.
-class depth_meter final : public nlohmann::json_sax<json> {
+// nlohmann's error for a number beyond the range of a double.
+constexpr int number_overflow = 406;
+
+// Counts nesting and names, and keeps where nlohmann stopped; its SAX parser itself keeps no
+// recursion.
+class text_meter final : public nlohmann::json_sax<json> {
 public:
     bool null() override { return true; }
     bool boolean(bool) override { return true; }
@@ -29,15 +36,26 @@ public:
     bool string(string_t&) override { return true; }
     bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override { return open(); }
-    bool key(string_t&) override { return true; }
+    bool key(string_t&) override {
+        ++names;
+        return true;
+    }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& error) override {
+        error_id = error.id;
+        error_position = position;
+        error_token = last_token;
         return false;
     }
 
     std::size_t deepest = 0;
+    std::size_t names = 0;
+    int error_id = 0;
+    std::size_t error_position = 0;
+    std::string error_token;
 
 private:
     bool open() {
@@ -52,22 +70,79 @@ private:
     std::size_t depth = 0;
 };
 
-// The deepest nesting of a document, without recursion.
-std::size_t depth_of(const json& document) {
+struct reading {
+    bool is_json = false;
     std::size_t deepest = 0;
+    std::size_t names = 0;
+    // The integer tokens that nlohmann could not read, in the order it met them.
+    std::vector<std::string> long_integers;
+};
+
+// nlohmann's reading of the text, where each integer it refuses as a number overflow is replaced
+// by a 0 and blanks, one after the other.
+reading read_with_nlohmann(std::string text) {
+    reading result;
+    for (;;) {
+        text_meter meter;
+        result.is_json = json::sax_parse(text, &meter);
+        result.deepest = meter.deepest;
+        result.names = meter.names;
+        const std::string& token = meter.error_token;
+        if (result.is_json || meter.error_id != number_overflow || token.find_first_of(".eE") != std::string::npos) {
+            return result;
+        }
+        require(meter.error_position >= token.size(), "a number overflow before its token");
+        const std::size_t start = meter.error_position - token.size();
+        require(text.compare(start, token.size(), token) == 0, "a number overflow elsewhere than its token");
+        result.long_integers.push_back(token);
+        text.replace(start, token.size(), "0" + std::string(token.size() - 1, ' '));
+    }
+}
+
+struct walked {
+    std::size_t deepest = 0;
+    std::size_t members = 0;
+    // The digits of the big integers beyond the range of a double, sorted.
+    std::vector<std::string> long_integers;
+};
+
+// The deepest nesting, the members and the long integers of a document, without recursion.
+walked walk(const json& document) {
+    walked result;
     std::vector<std::pair<const json*, std::size_t>> pending{{&document, 0}};
     while (!pending.empty()) {
         const auto [value, depth] = pending.back();
         pending.pop_back();
+        if (libjsonparser::is_big_integer(*value)) {
+            std::string digits(libjsonparser::string_content(*value));
+            if (!std::isfinite(std::strtod(digits.c_str(), nullptr))) {
+                result.long_integers.push_back(std::move(digits));
+            }
+        }
         if (!value->is_structured()) {
             continue;
         }
-        deepest = std::max(deepest, depth + 1);
+        result.deepest = std::max(result.deepest, depth + 1);
+        if (value->is_object()) {
+            result.members += value->size();
+        }
         for (const auto& element : *value) {
             pending.emplace_back(&element, depth + 1);
         }
     }
-    return deepest;
+    std::sort(result.long_integers.begin(), result.long_integers.end());
+    return result;
+}
+
+// Every long integer of the document is one of the text's; all are there unless a repeated name
+// replaced a member.
+bool integers_kept(std::vector<std::string> from_text, const walked& document, bool all) {
+    std::sort(from_text.begin(), from_text.end());
+    if (all) {
+        return from_text == document.long_integers;
+    }
+    return std::includes(from_text.begin(), from_text.end(), document.long_integers.begin(),
+                         document.long_integers.end());
 }
 
 }  // namespace
@@ -78,17 +153,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tarvolin::monitoring_modules::fuzzing;
     const std::string text = input_text(data, size);
 
-    depth_meter meter;
-    const bool is_json = nlohmann::json::sax_parse(text, &meter);
-    json document;
+    const reading expected = read_with_nlohmann(text);
+    libjsonparser::parsed_document parsed;
     try {
-        document = libjsonparser::parse_json_document(text);
+        parsed = libjsonparser::read_json_document(text);
     } catch (const libjsonparser::exceptions::parse_error&) {
-        require(!is_json || meter.deepest > max_nesting_depth, "a JSON text within the depth limit was refused");
+        require(!expected.is_json || expected.deepest > max_nesting_depth,
+                "a JSON text within the depth limit was refused");
         return 0;
     }
-    require(is_json, "a text that is not JSON was accepted");
-    require(depth_of(document) <= max_nesting_depth, "a document deeper than the limit was accepted");
+    const json& document = parsed.value;
+    require(expected.is_json, "a text that is not JSON was accepted");
+    const walked found = walk(document);
+    require(found.deepest <= max_nesting_depth, "a document deeper than the limit was accepted");
+    require(integers_kept(expected.long_integers, found, found.members == expected.names),
+            "a long integer is not the big integer of its digits");
+    require(parsed.size == libjsonparser::parsed_size_of(document), "the size read is not the size walked");
 
     const std::string compact = libjsonparser::compact_json(document);
     json again;

@@ -1,3 +1,6 @@
+#include "document_size.hpp"
+#include "long_integers.hpp"
+
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
@@ -11,62 +14,108 @@ namespace tarvolin::monitoring_modules::libjsonparser {
 
 namespace {
 
+using json = nlohmann::json;
+namespace held = document_size;
+
 constexpr std::size_t max_excerpt_length = 40;
+// nlohmann's error for a number beyond the range of a double.
+constexpr int number_overflow = 406;
+
+bool is_integral(std::string_view number) {
+    return number.find_first_of(".eE") == std::string_view::npos;
+}
 
 // Builds the document like nlohmann's own DOM parser, but keeps the text of integers too large
-// for 64 bits and stops at the nesting limit.
+// for 64 bits, stops at the nesting limit and counts the memory the document takes before it
+// takes it.
 class document_builder {
 public:
-    using json = nlohmann::json;
-
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
     bool number_integer(json::number_integer_t value) { return add(value); }
     bool number_unsigned(json::number_unsigned_t value) { return add(value); }
     bool number_float(json::number_float_t value, const json::string_t& text) {
-        if (text.find_first_of(".eE") == json::string_t::npos) {
-            return add(make_big_integer(text));
+        if (is_integral(text)) {
+            return add_big_integer(text);
         }
         return add(value);
     }
     // Strings and names are copied, not moved: the lexer reads every token into one buffer, and
     // taking that buffer would make it grow anew, by doubling, for each long string that follows.
-    bool string(json::string_t& value) { return add(json(value)); }
-    bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
+    bool string(json::string_t& value) { return charge(held::string_value(value.size())) && add(json(value)); }
+    bool binary(json::binary_t& value) {
+        return charge(held::binary_value(value.capacity())) && add(json::binary(std::move(value)));
+    }
 
-    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_object(std::size_t) { return charge(held::empty_object) && open(json::object()); }
     bool key(json::string_t& name) {
-        member = &(*open_values.back())[name];
+        if (!charge(held::member(name.size()))) {
+            return false;
+        }
+        const auto [at, inserted] = open_values.back()->get_ref<json::object_t&>().try_emplace(name);
+        if (!inserted) [[unlikely]] {
+            // A repeated name: its node is there already, and its value gives way to the new one.
+            size -= held::member(name.size()) + held::held_by(at->second);
+        }
+        member = &at->second;
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(json::array()); }
+    bool start_array(std::size_t) { return charge(held::empty_array) && open(json::array()); }
     bool end_array() { return close(); }
 
     // Rare: kept out of line, so that it does not weigh on how the reading loop is compiled.
     [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t, const std::string& last_token,
                                                   const json::exception& error) {
-        message = error.what();
-        // The message quotes the token read last, which may be most of the text.
-        if (const auto at = message.rfind(last_token);
-            at != std::string::npos && last_token.size() > max_excerpt_length) {
-            message.replace(at, last_token.size(),
-                            libstringutils::cut_text(last_token, max_excerpt_length, "..."));
-        }
+        integer_too_long = error.id == number_overflow && is_integral(last_token);
+        report(error.what(), last_token, last_token);
         return false;
     }
 
-    json take_document() { return std::move(document); }
+    parsed_document take_document() { return {std::move(document), size}; }
 
     std::string message;
+    // The reading failed on an integer beyond the range of a double.
+    bool integer_too_long = false;
+
+protected:
+    // The message may quote the token read last, which may be most of the text: it is cut, and
+    // shown as `shown`.
+    void report(std::string what, const std::string& last_token, const std::string& shown) {
+        message = std::move(what);
+        if (last_token.size() <= max_excerpt_length && shown == last_token) {
+            return;
+        }
+        if (const auto at = message.rfind("'" + last_token + "'"); at != std::string::npos) {
+            message.replace(at + 1, last_token.size(), libstringutils::cut_text(shown, max_excerpt_length, "..."));
+        }
+    }
+
+    bool add_big_integer(std::string_view digits) {
+        return charge(held::binary_value(digits.size())) && add(make_big_integer(digits));
+    }
 
 private:
+    bool charge(std::size_t bytes) {
+        size += bytes;
+        return size <= max_parsed_size || refuse_size();
+    }
+
+    [[gnu::cold, gnu::noinline]] bool refuse_size() {
+        message = "Parsed size exceeds the limit of " + std::to_string(max_parsed_size) + " bytes";
+        return false;
+    }
+
     bool open(json&& container) {
         if (open_values.size() >= max_nesting_depth) {
             message = "Nesting depth exceeds the limit of " + std::to_string(max_nesting_depth);
             return false;
         }
-        open_values.push_back(place(std::move(container)));
+        json* opened = place(std::move(container));
+        if (opened == nullptr) {
+            return false;
+        }
+        open_values.push_back(opened);
         return true;
     }
 
@@ -75,11 +124,9 @@ private:
         return true;
     }
 
-    bool add(json&& value) {
-        place(std::move(value));
-        return true;
-    }
+    bool add(json&& value) { return place(std::move(value)) != nullptr; }
 
+    // Null when the document would pass its size limit.
     json* place(json&& value) {
         if (open_values.empty()) {
             document = std::move(value);
@@ -87,32 +134,114 @@ private:
         }
         json& parent = *open_values.back();
         if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
+            auto& values = parent.get_ref<json::array_t&>();
+            if (values.size() == values.capacity() && !grow(values)) {
+                return nullptr;
+            }
+            values.push_back(std::move(value));
+            return &values.back();
         }
         *member = std::move(value);
         return member;
     }
 
+    // As push_back would grow it, but counted before the block is taken.
+    bool grow(json::array_t& values) {
+        const std::size_t capacity = values.empty() ? 1 : 2 * values.size();
+        if (!charge(held::elements(capacity) - held::elements(values.capacity()))) {
+            return false;
+        }
+        values.reserve(capacity);
+        return true;
+    }
+
     json document;
     std::vector<json*> open_values;
     json* member = nullptr;
+    std::size_t size = sizeof(json);
 };
 
-}  // namespace
+// Reads a text whose long integers are masked (long_integers.hpp) and puts each back, by its
+// place among the numbers, as a big integer.
+class long_integer_builder final : public document_builder {
+public:
+    long_integer_builder(const std::string& original, const masked_integers& masked)
+        : original(original), masked_text(masked.text), integers(masked.integers) {}
 
-nlohmann::json parse_json_document(const std::string& text) {
-    document_builder builder;
-    bool complete = false;
+    bool number_integer(json::number_integer_t value) {
+        return masked() ? restore() : document_builder::number_integer(value);
+    }
+    bool number_unsigned(json::number_unsigned_t value) {
+        return masked() ? restore() : document_builder::number_unsigned(value);
+    }
+    bool number_float(json::number_float_t value, const json::string_t& text) {
+        return masked() ? restore() : document_builder::number_float(value, text);
+    }
+
+    // The excerpt of the message shows the original text, not the mask.
+    [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t position, const std::string& last_token,
+                                                  const json::exception& error) {
+        // The token ends where the reading stopped, or one byte before at the end of the text.
+        const std::size_t latest = position >= last_token.size() ? position - last_token.size() : 0;
+        const std::size_t at = masked_text.rfind(last_token, latest);
+        const bool found = at != std::string::npos && at + 1 >= latest;
+        report(error.what(), last_token, found ? original.substr(at, last_token.size()) : last_token);
+        return false;
+    }
+
+private:
+    bool masked() {
+        const std::size_t number = numbers++;
+        return next < integers.size() && integers[next].number == number;
+    }
+
+    bool restore() {
+        const long_integer& integer = integers[next++];
+        return add_big_integer(std::string_view(original).substr(integer.offset, integer.length));
+    }
+
+    const std::string& original;
+    const std::string& masked_text;
+    const std::vector<long_integer>& integers;
+    std::size_t numbers = 0;
+    std::size_t next = 0;
+};
+
+template <class Builder>
+bool read_into(Builder& builder, const std::string& text) {
     try {
-        complete = nlohmann::json::sax_parse(text, &builder);
+        return json::sax_parse(text, &builder);
     } catch (const std::exception& error) {
         throw exceptions::parse_error(error.what());
     }
-    if (!complete) {
+}
+
+[[gnu::cold, gnu::noinline]] parsed_document read_with_long_integers(const std::string& text) {
+    const masked_integers masked = mask_long_integers(text);
+    long_integer_builder builder(text, masked);
+    if (!read_into(builder, masked.text)) {
         throw exceptions::parse_error(builder.message);
     }
     return builder.take_document();
+}
+
+}  // namespace
+
+parsed_document read_json_document(const std::string& text) {
+    {
+        document_builder builder;
+        if (read_into(builder, text)) {
+            return builder.take_document();
+        }
+        if (!builder.integer_too_long) {
+            throw exceptions::parse_error(builder.message);
+        }
+    }
+    return read_with_long_integers(text);
+}
+
+nlohmann::json parse_json_document(const std::string& text) {
+    return read_json_document(text).value;
 }
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

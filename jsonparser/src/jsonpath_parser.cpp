@@ -15,8 +15,9 @@ constexpr const char* not_implemented = "NOT YET IMPLEMENTED";
 
 }  // namespace
 
-jsonpath_parser::jsonpath_parser(const std::string& json_text)
-    : document(parse_json_document(json_text)), size(json_text.size()) {}
+jsonpath_parser::jsonpath_parser(const std::string& json_text) : jsonpath_parser(read_json_document(json_text)) {}
+
+jsonpath_parser::jsonpath_parser(parsed_document&& parsed) : document(std::move(parsed.value)), size(parsed.size) {}
 
 jsonpath_parser::~jsonpath_parser() = default;
 
@@ -76,7 +77,6 @@ std::unique_ptr<libparser::parser_interface> jsonpath_parser::get_object(const s
 
 std::string jsonpath_parser::str() const { return compact_json(document); }
 
-// Provisional: the size of the text read.
 std::size_t jsonpath_parser::parsed_size() const { return size; }
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

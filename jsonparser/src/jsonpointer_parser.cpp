@@ -16,10 +16,15 @@ namespace {
     std::rethrow_exception(utils::get_unexpected_type_exception(type_of(value)));
 }
 
+parsed_document measured(nlohmann::json&& document) {
+    const std::size_t size = parsed_size_of(document);
+    return {std::move(document), size};
+}
+
 }  // namespace
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text)
-    : document(std::make_shared<const nlohmann::json>(parse_json_document(json_text))), size(json_text.size()) {}
+    : jsonpointer_parser(read_json_document(json_text)) {}
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
                                        const json_validator_interface& validator)
@@ -28,9 +33,10 @@ jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
 }
 
 jsonpointer_parser::jsonpointer_parser(const std::string& csv_text, bool has_header, char delimiter)
-    : document(std::make_shared<const nlohmann::json>(
-          read_csv_document(csv_text, has_header, delimiter))),
-      size(csv_text.size()) {}
+    : jsonpointer_parser(measured(read_csv_document(csv_text, has_header, delimiter))) {}
+
+jsonpointer_parser::jsonpointer_parser(parsed_document&& parsed)
+    : document(std::make_shared<const nlohmann::json>(std::move(parsed.value))), size(parsed.size) {}
 
 jsonpointer_parser::jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node, std::size_t size)
     : document(std::move(node)), size(size) {}
@@ -116,7 +122,6 @@ std::unique_ptr<libparser::parser_interface> jsonpointer_parser::get_object(
 
 std::string jsonpointer_parser::str() const { return compact_json(*document); }
 
-// Provisional: the size of the text read.
 std::size_t jsonpointer_parser::parsed_size() const { return size; }
 
 std::unique_ptr<libparser::parser_interface> jsonpointer_parser::sub_document(

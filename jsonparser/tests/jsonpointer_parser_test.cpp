@@ -274,9 +274,8 @@ TEST(jsonpointer_parser, refuses_documents_nested_deeper_than_1024_levels) {
 
 TEST(jsonpointer_parser, parse_errors_quote_a_short_excerpt_only) {
     const std::string long_text(100000, 'x');
-    for (const std::string& body :
-         {"\"" + long_text, "\"" + long_text + "\x01\"", std::string(400, '1'), "[" + long_text,
-          "{\"" + long_text + "\": tru }", "<html>" + long_text}) {
+    for (const std::string& body : {"\"" + long_text, "\"" + long_text + "\x01\"", std::string(400, '1') + ".5",
+                                    "[" + long_text, "{\"" + long_text + "\": tru }", "<html>" + long_text}) {
         SCOPED_TRACE(body.substr(0, 10));
         const std::string text = parse_error_text(body);
         EXPECT_THAT(text, ::testing::StartsWith("The received JSON data could not be parsed. "));
@@ -284,6 +283,89 @@ TEST(jsonpointer_parser, parse_errors_quote_a_short_excerpt_only) {
     }
     EXPECT_THAT(parse_error_text("\"" + long_text),
                 ::testing::HasSubstr("last read: '\"" + std::string(39, 'x') + "...'"));
+}
+
+// nlohmann reads an integer beyond 64 bits as a double; one beyond the double's range (about 309
+// digits) failed the whole document with "number overflow".
+TEST(jsonpointer_parser, integers_of_any_length_read_as_their_digits) {
+    const std::string d400(400, '7');
+    const std::string d100k = "9" + std::string(99999, '0');
+    // Digits in strings and names, an escaped quote and an escaped backslash before a long integer.
+    const std::string strings = R"({"s": "12345678901234567890123\" 12345678901234567890123", "t": "-)" + d400 +
+                                R"(\\", ")" + d400 + R"(": )" + d400 + "}";
+    struct integer_case {
+        std::string name, json, texts;
+    };
+    const std::vector<integer_case> cases{
+        {"400 digits", "[" + d400 + "]", "{" + d400 + "}"},
+        {"negative", "[-" + d400 + "]", "{-" + d400 + "}"},
+        {"100,000 digits", "[" + d100k + "]", "{" + d100k + "}"},
+        {"21 digits", "[123456789012345678901]", "{123456789012345678901}"},
+        {"308 digits", "[" + std::string(308, '9') + "]", "{" + std::string(308, '9') + "}"},
+        {"309 digits", "[" + std::string(309, '9') + "]", "{" + std::string(309, '9') + "}"},
+        {"309 digits within a double's range", "[1" + std::string(308, '0') + "]", "{1" + std::string(308, '0') + "}"},
+        {"among other numbers", "[1e5, " + d400 + ", 2.5, -" + d100k + ", 0, -0, 3, " + d400 + "1]",
+         "{100000.0|" + d400 + "|2.5|-" + d100k + "|0|0|3|" + d400 + "1}"},
+        {"after digits in strings", strings,
+         "{" + d400 + "|12345678901234567890123\" 12345678901234567890123|-" + d400 + "\\}"},
+        {"a zero before digits", "[0, " + d400 + "]", "{0|" + d400 + "}"},
+        {"across lines", "{\n  \"a\": [\n    " + d400 + ",\n    -" + d400 + "\n  ]\n}",
+         "{[" + d400 + ",-" + d400 + "]}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing::render(create_jsonpointer_parser(c.json)->get_string_array("")), c.texts);
+    }
+    // As every big integer: no 64-bit integer, no double.
+    const auto parser = create_jsonpointer_parser(R"({"Reading": )" + d400 + "}");
+    EXPECT_EQ(parser->get_value_string("Reading"), d400);
+    EXPECT_EQ(outcome([&] { return parser->get_value_int64("Reading"); }), "unexpected_type_error[uint64]");
+    EXPECT_EQ(outcome([&] { return parser->get_value_double("Reading"); }),
+              "conversion_error[" + d400 + ",floating point]");
+    EXPECT_EQ(parser->str(), R"({"Reading":)" + d400 + "}");
+}
+
+// A text that is no JSON is refused as before, at the same line and column and with the same
+// excerpt, whether or not long integers come before the fault: they are read a second time behind
+// a mask of the same length.
+TEST(jsonpointer_parser, long_integers_keep_every_error_where_it_was) {
+    const std::string d400(400, '7');
+    const std::string excerpt = std::string(40, '7') + "...";
+    const std::string invalid_literal = "invalid literal; last read: '" + excerpt + "'";
+    struct error_case {
+        std::string name, json, error;
+    };
+    const std::vector<error_case> cases{
+        {"a fault after it", "[" + d400 + ", tru]",
+         "parse_error.101] parse error at line 1, column 407: syntax error while parsing value - " + invalid_literal},
+        {"on a later line", "{\"a\": " + d400 + ",\n \"b\": " + d400 + "\n \"c\": 1}",
+         "parse_error.101] parse error at line 3, column 4: syntax error while parsing object - "
+         "unexpected string literal; expected '}'"},
+        {"unterminated", "[" + d400,
+         "parse_error.101] parse error at line 1, column 402: syntax error while parsing array - "
+         "unexpected end of input; expected ']'"},
+        {"text after the document", d400 + " x",
+         "parse_error.101] parse error at line 1, column 402: syntax error while parsing value - " + invalid_literal +
+             "; expected end of input"},
+        {"a long integer as a name", "[" + d400 + ", {" + d400 + ": 1}]",
+         "parse_error.101] parse error at line 1, column 804: syntax error while parsing object key - "
+         "unexpected number literal; expected string literal"},
+        {"a number right before a negative one", "[" + d400 + ", 4-" + d400 + "]",
+         "parse_error.101] parse error at line 1, column 805: syntax error while parsing array - "
+         "unexpected number literal; expected ']'"},
+        {"a string not closed", "[" + d400 + ", \"abc",
+         "parse_error.101] parse error at line 1, column 408: syntax error while parsing value - "
+         "invalid string: missing closing quote; last read: '\"abc'"},
+        // A fraction or an exponent beyond a double's range stays a number overflow.
+        {"1e400", "[1e400]", "out_of_range.406] number overflow parsing '1e400'"},
+        {"a fraction", "[" + d400 + ".5]", "out_of_range.406] number overflow parsing '" + excerpt + "'"},
+        {"an exponent after a long integer", "[" + d400 + ", -1E999]",
+         "out_of_range.406] number overflow parsing '-1E999'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_error_text(c.json), "The received JSON data could not be parsed. [json.exception." + c.error);
+    }
 }
 
 }  // namespace

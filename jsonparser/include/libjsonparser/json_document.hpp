@@ -11,9 +11,27 @@ namespace tarvolin::monitoring_modules::libjsonparser {
 // unbounded nesting would exhaust the stack later.
 inline constexpr std::size_t max_nesting_depth = 1024;
 
-// Reads one JSON text (RFC 8259, nothing after it). Integral numbers beyond 64 bits become big
-// integers (json_value.hpp). Raises exceptions::parse_error with the reader's message, which
-// quotes at most a short excerpt of the text.
+// Documents that would hold more (parsed_size_of) are refused as they are read, before the memory
+// is taken: a document can hold some 28 times its text ("[{},{},...]"), and a body may have
+// 32 MiB. 107 times the largest resource of the real trees (625,024 bytes, from a text of 226 KB).
+inline constexpr std::size_t max_parsed_size = 64 * 1024 * 1024;
+
+// A document and the bytes it holds (parsed_size_of).
+struct parsed_document {
+    nlohmann::json value;
+    std::size_t size = 0;
+};
+
+// Reads one JSON text (RFC 8259, nothing after it). Integral numbers beyond 64 bits, of any
+// length, become big integers (json_value.hpp); a number with a fraction or an exponent beyond
+// the range of a double is refused. Raises exceptions::parse_error with the reader's message,
+// which quotes at most a short excerpt of the text, or with the limit that the document passes.
+parsed_document read_json_document(const std::string& text);
 nlohmann::json parse_json_document(const std::string& text);
+
+// The bytes a document holds in memory: its values, what strings, arrays and objects hold on the
+// heap and the allocator's share of each block (glibc's malloc, 64-bit), found by walking it.
+// For a document read from text it equals the size read_json_document gives.
+std::size_t parsed_size_of(const nlohmann::json& document);
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libjsonparser/json_document.hpp>
 #include <libparser/parser_interface.hpp>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,8 @@ public:
     nlohmann::json perform_query(const std::string& query) const;
 
 private:
+    explicit jsonpath_parser(parsed_document&& parsed);
+
     nlohmann::json document;
     std::size_t size = 0;
 };

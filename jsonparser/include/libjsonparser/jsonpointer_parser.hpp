@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_validator_interface.hpp>
 #include <libparser/parser_interface.hpp>
 
@@ -45,6 +46,7 @@ public:
     const nlohmann::json& perform_query(const std::string& query) const;
 
 private:
+    explicit jsonpointer_parser(parsed_document&& parsed);
     // perform_query, with null where it raises empty_result (the collection getters' rule).
     const nlohmann::json* find_value(const std::string& query) const;
     std::unique_ptr<libparser::parser_interface> sub_document(const nlohmann::json& node) const;

@@ -1,0 +1,208 @@
+// What a parsed document holds, the limit on it, and integers of any length.
+#include <libjsonparser/exceptions.hpp>
+#include <libjsonparser/json_document.hpp>
+#include <libjsonparser/json_value.hpp>
+#include <libjsonparser/parser_factories.hpp>
+#include <test_peers/child_process.hpp>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvolin::monitoring_modules::libjsonparser {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string mockup(const std::string& resource) {
+    return read_file(std::filesystem::path(MODULE_MOCKUP_DIR) / resource / "index.json");
+}
+
+// Bytes handed out by malloc and not yet freed; none under the sanitizers, whose allocator
+// mallinfo2 does not see.
+std::optional<std::size_t> heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return std::nullopt;
+#else
+    const auto info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+std::string repeated(const std::string& open, const std::string& element, std::size_t count, const std::string& close) {
+    std::string text = open;
+    text.reserve(open.size() + count * (element.size() + 1) + close.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + element;
+    }
+    return text + close;
+}
+
+// {"<prefix>0":0,"<prefix>1":0,...}
+std::string many_keys(const std::string& prefix, std::size_t count) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += (i == 0 ? "\"" : ",\"") + prefix + std::to_string(i) + "\":0";
+    }
+    return text + "}";
+}
+
+std::string parse_error_text(const std::string& text) {
+    try {
+        read_json_document(text);
+    } catch (const exceptions::parse_error& error) {
+        return error.what();
+    }
+    return "parsed";
+}
+
+struct shape {
+    std::string name;
+    std::string text;
+};
+
+std::vector<shape> measured_shapes() {
+    return {
+        {"DL325 PowerMeter", mockup("hpe-cray/DL325/Chassis/1/Power/PowerMeter")},
+        {"DL325 IML entries", mockup("hpe-cray/DL325/Systems/1/LogServices/IML/Entries")},
+        {"DL325 SL entries", mockup("hpe-cray/DL325/Systems/1/LogServices/SL/Entries")},
+        {"XL675d_A100 Thermal", mockup("hpe-cray/XL675d_A100/Chassis/1/Thermal")},
+        {"[{},{},...]", repeated("[", "{}", 200000, "]")},
+        {"[0,0,...]", repeated("[", "0", 300000, "]")},
+        {"long strings", repeated("[", "\"" + std::string(1000, 's') + "\"", 1000, "]")},
+        {"many short keys", many_keys("", 100000)},
+        {"long keys", many_keys(std::string(30, 'k'), 20000)},
+        {"big integers", repeated("[", std::string(400, '7'), 2000, "]")},
+    };
+}
+
+// The size the builder counts is what the document holds: the same as walking it, and within a
+// few per cent of what malloc handed out for it.
+TEST(json_document, parsed_size_is_what_the_document_holds) {
+    for (const auto& s : measured_shapes()) {
+        SCOPED_TRACE(s.name);
+        ASSERT_FALSE(s.text.empty());
+        const auto before = heap_in_use();
+        const parsed_document parsed = read_json_document(s.text);
+        const auto after = heap_in_use();
+        EXPECT_EQ(parsed.size, parsed_size_of(parsed.value));
+        if (before && after) {
+            const double held = static_cast<double>(*after - *before) + sizeof(nlohmann::json);
+            const double factor = static_cast<double>(parsed.size) / held;
+            std::printf("%-20s text %9zu bytes, parsed size %10zu, heap %10.0f, factor %.3f\n", s.name.c_str(),
+                        s.text.size(), parsed.size, held, factor);
+            EXPECT_GT(factor, 0.95);
+            EXPECT_LT(factor, 1.05);
+        }
+    }
+}
+
+// CSV fields are moved into the document, so that strings may hold more than their characters.
+TEST(json_document, a_csv_parser_reports_what_its_document_holds) {
+    std::string text = "name,value,note\n";
+    for (int i = 0; i < 20000; ++i) {
+        text += "row" + std::to_string(i) + "," + std::to_string(i * 7) + ",a note long enough for its own block\n";
+    }
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header ? "with header" : "without header");
+        const auto before = heap_in_use();
+        const auto parser = create_csv_parser(text, header, ',');
+        const auto after = heap_in_use();
+        if (before && after) {
+            const double factor = static_cast<double>(parser->parsed_size()) / static_cast<double>(*after - *before);
+            std::printf("CSV %s: parsed size %zu, heap %zu, factor %.3f\n", header ? "with header" : "without header",
+                        parser->parsed_size(), *after - *before, factor);
+            EXPECT_GT(factor, 0.95);
+            EXPECT_LT(factor, 1.05);
+        }
+    }
+}
+
+// Both parsers report the size of the document they read; a sub-document the whole document it
+// keeps alive.
+TEST(json_document, parsers_report_the_size_of_their_whole_document) {
+    const std::string text =
+        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') + "}";
+    const std::size_t size = read_json_document(text).size;
+    EXPECT_GT(size, text.size());
+    const auto parser = create_jsonpointer_parser(text);
+    EXPECT_EQ(parser->parsed_size(), size);
+    EXPECT_EQ(parser->get_object("Members.1")->parsed_size(), size);
+    EXPECT_EQ(parser->get_array_of_objects("Members").at(0)->parsed_size(), size);
+    EXPECT_EQ(create_jsonpath_parser(text)->parsed_size(), size);
+}
+
+// The limit stands at least 100 times above the largest document of the real trees.
+TEST(json_document, the_size_limit_is_far_above_every_real_resource) {
+    std::size_t largest = 0;
+    std::string largest_path;
+    std::size_t resources = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MODULE_MOCKUP_DIR)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        ++resources;
+        const std::size_t size = read_json_document(read_file(entry.path())).size;
+        if (size > largest) {
+            largest = size;
+            largest_path = entry.path().string();
+        }
+    }
+    std::printf("%zu resources, the largest parsed: %zu bytes (%s), limit %zu bytes: %.0f times\n", resources, largest,
+                largest_path.c_str(), max_parsed_size,
+                static_cast<double>(max_parsed_size) / static_cast<double>(largest));
+    EXPECT_GT(resources, 1000U);
+    EXPECT_GE(max_parsed_size, 100 * largest);
+}
+
+const std::string refused_by_size =
+    "The received JSON data could not be parsed. Parsed size exceeds the limit of 67108864 bytes";
+
+// 786,431 empty objects hold the limit exactly: the root and the array (16 and 32 bytes), a buffer
+// for 2^20 values (16 MiB and its 16-byte header) and 64 bytes for each object.
+TEST(json_document, refuses_a_document_as_it_would_pass_the_size_limit) {
+    EXPECT_EQ(read_json_document(repeated("[", "{}", 786431, "]")).size, max_parsed_size);
+    EXPECT_EQ(parse_error_text(repeated("[", "{}", 786432, "]")), refused_by_size);
+    // Long integers are counted as well when they are read behind their mask.
+    EXPECT_EQ(parse_error_text(repeated("[", std::string(400, '7'), 150000, "]")), refused_by_size);
+}
+
+// Bodies of 32 MiB, the most a response may have, that would hold 10 to 28 times that parsed.
+TEST(json_document, hostile_bodies_are_refused_in_bounded_memory) {
+    constexpr std::size_t body_limit = 32 * 1024 * 1024;
+    const std::vector<shape> cases{
+        {"[{},{},...]", repeated("[", "{}", body_limit / 3, "]")},
+        {"[0,0,...]", repeated("[", "0", body_limit / 2 - 1, "]")},
+        {"[[],[],...]", repeated("[", "[]", body_limit / 3, "]")},
+        {"many short keys", many_keys("", body_limit / 13)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), body_limit);
+        const auto child = test_peers::run_in_child([&] {
+            const auto parser = create_jsonpointer_parser(c.text);
+            return "parsed, " + std::to_string(parser->parsed_size()) + " bytes";
+        });
+        ASSERT_TRUE(child.completed);
+        EXPECT_EQ(child.result, "exception: " + refused_by_size);
+        if (child.peak_growth_bytes) {
+            std::printf("%-16s text %zu bytes: peak resident growth %zu KiB\n", c.name.c_str(), c.text.size(),
+                        *child.peak_growth_bytes >> 10);
+            EXPECT_LT(*child.peak_growth_bytes, 2 * max_parsed_size);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvolin::monitoring_modules::libjsonparser
