@@ -1,8 +1,10 @@
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
+#include <libmemory/json_teardown.hpp>
 #include <libstringutils/text_cut.hpp>
 
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,6 +20,12 @@ constexpr std::size_t max_excerpt_length = 40;
 class document_builder {
 public:
     using json = nlohmann::json;
+
+    document_builder() = default;
+    document_builder(const document_builder&) = delete;
+    document_builder& operator=(const document_builder&) = delete;
+    // What a failed read built so far dies here, perhaps because memory ran out.
+    ~document_builder() { libmemory::tear_down_json(document); }
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -106,6 +114,9 @@ nlohmann::json parse_json_document(const std::string& text) {
     bool complete = false;
     try {
         complete = nlohmann::json::sax_parse(text, &builder);
+    } catch (const std::bad_alloc&) {
+        // Memory, not the text, failed.
+        throw;
     } catch (const std::exception& error) {
         throw exceptions::parse_error(error.what());
     }

@@ -6,6 +6,7 @@
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpointer_parser.hpp>
+#include <libmemory/json_teardown.hpp>
 #include <libparser/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {
@@ -19,7 +20,7 @@ namespace {
 }  // namespace
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text)
-    : document(std::make_shared<const nlohmann::json>(parse_json_document(json_text))), size(json_text.size()) {}
+    : document(libmemory::share_json(parse_json_document(json_text))), size(json_text.size()) {}
 
 jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
                                        const json_validator_interface& validator)
@@ -28,8 +29,7 @@ jsonpointer_parser::jsonpointer_parser(const std::string& json_text,
 }
 
 jsonpointer_parser::jsonpointer_parser(const std::string& csv_text, bool has_header, char delimiter)
-    : document(std::make_shared<const nlohmann::json>(
-          read_csv_document(csv_text, has_header, delimiter))),
+    : document(libmemory::share_json(read_csv_document(csv_text, has_header, delimiter))),
       size(csv_text.size()) {}
 
 jsonpointer_parser::jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node, std::size_t size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libmemory/json_teardown.hpp>
 #include <libparser/parser_interface.hpp>
 
 #include <nlohmann/json.hpp>
@@ -34,7 +35,8 @@ public:
     nlohmann::json perform_query(const std::string& query) const;
 
 private:
-    nlohmann::json document;
+    // Freed without allocating, also while memory is exhausted.
+    libmemory::json_holder<nlohmann::json> document;
     std::size_t size = 0;
 };
 
