@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,26 @@ TEST(share_json, the_last_owner_frees_the_value_without_allocating) {
     shared.reset();
     EXPECT_TRUE(node->is_array());
     EXPECT_EQ(allocations_in([&] { node.reset(); }), 0U);
+}
+
+TEST(share_json, a_value_that_cannot_be_shared_is_taken_apart_before_the_bad_alloc_leaves) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for operator new";
+#endif
+    json value = nested<json>(100, true);
+    test_peers::fail_allocations(1);
+    bool refused = false;
+    try {
+        static_cast<void>(share_json(std::move(value)));
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    // The value's own destructor would have allocated, and been refused.
+    const auto refusals = test_peers::refused_allocations();
+    value = json();
+    test_peers::stop_failing_allocations();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(test_peers::refused_allocations(), refusals);
 }
 
 }  // namespace

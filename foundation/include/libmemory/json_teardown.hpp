@@ -102,12 +102,18 @@ public:
 };
 
 // The value, shared and immutable, torn down when its last owner lets go. One allocation, as
-// make_shared of the value itself.
+// make_shared of the value itself; where that fails, the value is torn down before the bad_alloc
+// leaves, so that a temporary passed in does not die the allocating way.
 template <class Json>
 std::shared_ptr<const Json> share_json(Json&& value) {
-    auto holder = std::make_shared<json_holder<Json>>(std::move(value));
-    const Json* const held = &holder->value;
-    return std::shared_ptr<const Json>(std::move(holder), held);
+    try {
+        auto holder = std::make_shared<json_holder<Json>>(std::move(value));
+        const Json* const held = &holder->value;
+        return std::shared_ptr<const Json>(std::move(holder), held);
+    } catch (...) {
+        tear_down_json(value);
+        throw;
+    }
 }
 
 }  // namespace tarvolin::monitoring_modules::libmemory
