@@ -16,10 +16,12 @@ std::atomic<std::size_t> refused{0};
 // Allocations numbered from `fail_first` to `fail_last` (counted) are refused.
 std::atomic<std::size_t> fail_first{never};
 std::atomic<std::size_t> fail_last{never};
+thread_local unsigned exempt = 0;
 
 void* allocate(std::size_t size) {
     const auto number = counted.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (number >= fail_first.load(std::memory_order_relaxed) && number <= fail_last.load(std::memory_order_relaxed)) {
+    if (exempt == 0 && number >= fail_first.load(std::memory_order_relaxed) &&
+        number <= fail_last.load(std::memory_order_relaxed)) {
         refused.fetch_add(1, std::memory_order_relaxed);
         throw std::bad_alloc();
     }
@@ -48,6 +50,14 @@ void stop_failing_allocations() noexcept {
 
 std::size_t refused_allocations() noexcept {
     return refused.load();
+}
+
+unrefused_allocations::unrefused_allocations() noexcept {
+    ++exempt;
+}
+
+unrefused_allocations::~unrefused_allocations() {
+    --exempt;
 }
 
 }  // namespace tarvolin::monitoring_modules::test_peers

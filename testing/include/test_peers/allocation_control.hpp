@@ -20,4 +20,14 @@ void stop_failing_allocations() noexcept;
 // Allocations refused so far.
 std::size_t refused_allocations() noexcept;
 
+// While one lives, the allocations of its thread are never refused: for a test's own bookkeeping
+// (a host callback recording what the module sent) in the middle of the work under test.
+class unrefused_allocations final {
+public:
+    unrefused_allocations() noexcept;
+    ~unrefused_allocations();
+    unrefused_allocations(const unrefused_allocations&) = delete;
+    unrefused_allocations& operator=(const unrefused_allocations&) = delete;
+};
+
 }  // namespace tarvolin::monitoring_modules::test_peers
