@@ -2,22 +2,33 @@
 // real trees stay far inside them, and hostile servers that would make one call hold the machine
 // meet them and get the call's error result, in bounded memory and time.
 #include <reliability/module_under_test.hpp>
+#include <reliability/process_usage.hpp>
+#include <reliability/tree_copy.hpp>
 
 #include <fake_redfish/request_target.hpp>
 #include <fake_redfish/tree_resolver.hpp>
+#include <libi18n/i18n_string.hpp>
 #include <libjsonparser/parser_factories.hpp>
 #include <redfish/call_limits.hpp>
+#include <redfish/i18n_strings.hpp>
+#include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin::monitoring_modules::reliability {
@@ -150,6 +161,277 @@ TEST(real_trees, every_call_stays_a_hundred_times_inside_each_bound) {
     EXPECT_LE(100 * busiest.requests, redfish::MAX_CALL_REQUESTS);
     EXPECT_LE(100 * largest.kept_bytes, redfish::MAX_CALL_DOCUMENT_BYTES);
     EXPECT_LE(100 * longest.entries, redfish::MAX_METASCAN_ENTRIES);
+}
+
+// Hostile servers. Each call runs in a child process, measured there (the peak resident size above
+// what the child held when the call began); the host side keeps no long log line.
+
+// Members per hostile collection: the sizes of the servers that were seen; fewer under the
+// sanitizers, whose allocators make the same walk many times slower.
+std::size_t hostile(std::size_t seen) {
+    return sanitized_build() ? seen / 10 : seen;
+}
+
+using namespace std::chrono_literals;
+
+// What one call did, and what it cost.
+struct hostile_outcome {
+    int returned = -1;
+    json result;
+    std::string reason;  // the check's one severity-0 line
+    std::chrono::milliseconds took{0};
+    std::optional<std::size_t> peak_bytes;
+};
+
+hostile_outcome measure(module_under_test& module, const std::function<call_record(module_under_test&)>& call) {
+    module.recorder().set_filter(
+        [](std::string_view raw) { return raw.size() <= 65536 || !raw.starts_with(R"({"type":"log")"); });
+    // Memory the test freed stays resident and would serve the child's first allocations unseen.
+    ::malloc_trim(0);
+    const auto child = test_peers::run_in_child([&] {
+        const auto record = call(module);
+        json report{{"returned", record.returned}, {"ms", record.took.count()}};
+        for (const auto* type : {"check_result", "meta_scan_result", "sensor_scan_result"}) {
+            if (const auto result = record.only(type)) {
+                report["result"] = *result;
+            }
+        }
+        const auto reasons = record.log_texts(0);
+        report["reason"] = reasons.empty() ? "" : reasons.front();
+        return report.dump();
+    });
+    EXPECT_TRUE(child.completed) << "the call did not end normally";
+    hostile_outcome outcome;
+    if (!child.completed) {
+        return outcome;
+    }
+    const auto report = json::parse(child.result);
+    outcome.returned = report.at("returned");
+    outcome.result = report.value("result", json());
+    outcome.reason = report.at("reason");
+    outcome.took = std::chrono::milliseconds(report.at("ms").get<std::int64_t>());
+    outcome.peak_bytes = child.peak_growth_bytes;
+    return outcome;
+}
+
+// The text of a call's error: a scan's or meta-scan's message, the check's reason.
+std::string error_text(const hostile_outcome& outcome) {
+    EXPECT_EQ(outcome.returned, 0);
+    if (!outcome.result.is_object()) {
+        ADD_FAILURE() << "no result";
+        return {};
+    }
+    if (outcome.result.at("type") == "check_result") {
+        EXPECT_FALSE(outcome.result.at("success").get<bool>());
+        return outcome.reason;
+    }
+    EXPECT_NE(outcome.result.at("response_code"), 0) << outcome.result.dump();
+    return outcome.result.at("message").at("text").get<std::string>();
+}
+
+void report(const std::string& what, const hostile_outcome& outcome, const std::string& text) {
+    std::printf("%s: %lld ms, peak resident growth %zu MiB: %s\n", what.c_str(),
+                static_cast<long long>(outcome.took.count()), outcome.peak_bytes.value_or(0) >> 20,
+                text.substr(0, 160).c_str());
+}
+
+template <unsigned N>
+std::string english(const libi18n::i18n_string<N>& entry, std::size_t limit) {
+    return entry(std::to_string(limit)).english_text;
+}
+
+// Which bound a call meets first when it reads these documents in this order, one request each;
+// sizes as the parser gives them, whatever it estimates.
+enum class bound { none, documents, requests };
+
+bound first_bound(const std::vector<std::size_t>& parsed_sizes) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parsed_sizes.size(); ++i) {
+        if (i == redfish::MAX_CALL_REQUESTS) {
+            return bound::requests;
+        }
+        if (parsed_sizes[i] > redfish::MAX_CALL_DOCUMENT_BYTES - kept) {
+            return bound::documents;
+        }
+        kept += parsed_sizes[i];
+    }
+    return bound::none;
+}
+
+std::string expected_error(bound reached, const std::string& otherwise) {
+    switch (reached) {
+    case bound::documents:
+        return english(redfish::i18n_strings::error_memory_limit_exceeded, redfish::MAX_CALL_DOCUMENT_BYTES);
+    case bound::requests:
+        return english(redfish::i18n_strings::error_request_limit_exceeded, redfish::MAX_CALL_REQUESTS);
+    case bound::none:
+        break;
+    }
+    return otherwise;
+}
+
+void write_compact(const tree_copy& tree, std::string_view resource, const json& document) {
+    const auto file = tree.file_of(resource);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << document.dump();
+}
+
+json link(const std::string& path) {
+    return json{{"@odata.id", path}};
+}
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// The parsed sizes of what every call reads first: the entry point, the service root and the
+// Systems collection.
+std::vector<std::size_t> entry_sizes(const tree_copy& tree) {
+    return {parsed_size_of(R"({"v1":"/redfish/v1/"})"), parsed_size_of(file_text(tree.file_of("/redfish/v1"))),
+            parsed_size_of(file_text(tree.file_of("/redfish/v1/Systems")))};
+}
+
+// Within seconds, and within the memory given (where the call ran in a child and was measured).
+void expect_bounded(const hostile_outcome& outcome, std::size_t peak_bound) {
+    EXPECT_LT(outcome.took, 20s);
+    if (outcome.peak_bytes) {
+        EXPECT_LT(*outcome.peak_bytes, peak_bound);
+    }
+}
+
+// Every resource of the tree carries 10 MiB of text besides its own members (the entry point too):
+// a call keeps at most the budget of them, and then ends.
+TEST(hostile_servers, a_tree_padded_everywhere_is_read_up_to_the_document_budget) {
+    const std::string padding(10 * MiB, 'x');
+    const tree_copy tree(small_tree());
+    for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
+        if (entry.path().filename() == "index.json") {
+            auto document = json::parse(std::ifstream(entry.path()));
+            document["Padding"] = padding;
+            std::ofstream(entry.path(), std::ios::trunc) << document.dump();
+        }
+    }
+    module_under_test module(tree.path());
+    module.server().set_fault("/redfish", {.body = json{{"v1", "/redfish/v1/"}, {"Padding", padding}}.dump()});
+    const auto budget_text =
+        english(redfish::i18n_strings::error_memory_limit_exceeded, redfish::MAX_CALL_DOCUMENT_BYTES);
+    // The padded resources a call keeps before it meets the budget, and what is left for the
+    // transport, the log lines and the parse of the one it refuses.
+    const std::size_t bound_bytes = redfish::MAX_CALL_DOCUMENT_BYTES + 160 * MiB;
+
+    // The check reads three resources: 30 MiB, within the budget.
+    const auto check = measure(module, [](auto& m) { return m.check(1); });
+    EXPECT_TRUE(check.result.value("success", false)) << check.reason;
+    report("check, padded tree", check, check.reason);
+
+    const auto metascan = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
+    const auto metascan_text = error_text(metascan);
+    EXPECT_EQ(metascan_text, budget_text);
+    report("virtual disk meta-scan, padded tree", metascan, metascan_text);
+
+    ASSERT_EQ(module.create(1, module.sensor_block(family::system_health)).returned, 0);
+    const auto scan = measure(module, [](auto& m) { return m.scan(1); });
+    const auto scan_text = error_text(scan);
+    EXPECT_EQ(scan_text, budget_text);
+    report("system health scan, padded tree", scan, scan_text);
+
+    for (const auto* outcome : {&check, &metascan, &scan}) {
+        expect_bounded(*outcome, bound_bytes);
+    }
+}
+
+// One system named in every member of a Systems collection of 31 MB: each member adds the system's
+// two volumes again, until the meta-scan's entries pass their maximum.
+TEST(hostile_servers, a_system_named_850000_times_ends_the_virtual_disk_metascan_at_its_entry_limit) {
+    const tree_copy tree(small_tree());
+    auto systems = tree.read("/redfish/v1/Systems");
+    systems["Members"] = json(std::vector<json>(hostile(850000), link("/redfish/v1/Systems/1")));
+    write_compact(tree, "/redfish/v1/Systems", systems);
+    module_under_test module(tree.path());
+
+    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
+    const auto text = error_text(outcome);
+    EXPECT_EQ(text,
+              expected_error(first_bound(entry_sizes(tree)), english(redfish::i18n_strings::error_entry_limit_exceeded,
+                                                                     redfish::MAX_METASCAN_ENTRIES)));
+    expect_bounded(outcome, 512 * MiB);
+    report("virtual disk meta-scan, one system named " + std::to_string(hostile(850000)) + " times", outcome, text);
+}
+
+// Six systems, each with a Volumes collection of 250,000 links: the entries pass their maximum in
+// the first.
+TEST(hostile_servers, six_systems_with_250000_volume_links_each_end_the_metascan_at_its_entry_limit) {
+    const tree_copy tree(small_tree());
+    const auto volumes = hostile(250000);
+    json members = json::array();
+    std::vector<std::size_t> read_first;
+    for (int n = 1; n <= 6; ++n) {
+        const auto system = "/redfish/v1/Systems/" + std::to_string(n);
+        auto resource = tree.read("/redfish/v1/Systems/1");
+        resource["@odata.id"] = system;
+        resource["Storage"] = link(system + "/Storage");
+        write_compact(tree, system, resource);
+        write_compact(tree, system + "/Storage", {{"Members", json::array({link(system + "/Storage/1")})}});
+        auto storage = tree.read("/redfish/v1/Systems/1/Storage/1");
+        storage["Volumes"] = link(system + "/Storage/1/Volumes");
+        write_compact(tree, system + "/Storage/1", storage);
+        const json collection{
+            {"Members", json(std::vector<json>(volumes, link("/redfish/v1/Systems/1/Storage/1/Volumes/1")))}};
+        write_compact(tree, system + "/Storage/1/Volumes", collection);
+        members.push_back(link(system));
+        if (n == 1) {
+            read_first = {parsed_size_of(resource.dump()), parsed_size_of(storage.dump()),
+                          parsed_size_of(collection.dump())};
+        }
+    }
+    write_compact(tree, "/redfish/v1/Systems", {{"Members", members}});
+    module_under_test module(tree.path());
+
+    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
+    const auto text = error_text(outcome);
+    auto sizes = entry_sizes(tree);
+    sizes.insert(sizes.end(), read_first.begin(), read_first.end());
+    EXPECT_EQ(text, expected_error(first_bound(sizes), english(redfish::i18n_strings::error_entry_limit_exceeded,
+                                                               redfish::MAX_METASCAN_ENTRIES)));
+    expect_bounded(outcome, 256 * MiB);
+    report("virtual disk meta-scan, 6 systems of " + std::to_string(volumes) + " volume links", outcome, text);
+}
+
+// A link of its own for every system, each a request: the call's requests pass their maximum. The
+// links name one small system in as many spellings (letters percent-encoded or not, a trailing
+// "/" or not), which the server reads alike and the client must ask for one by one.
+std::string spelling(const std::string& path, std::size_t n) {
+    std::string spelled;
+    std::size_t bit = 0;
+    for (const char c : path) {
+        if (c != '/' && ((n >> bit++) & 1U) != 0) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            spelled += escaped;
+        } else {
+            spelled += c;
+        }
+    }
+    return ((n >> bit) & 1U) != 0 ? spelled + "/" : spelled;
+}
+
+TEST(hostile_servers, two_hundred_thousand_distinct_systems_end_the_metascan_at_its_request_limit) {
+    const tree_copy tree(small_tree());
+    const json system{{"@odata.id", "/redfish/v1/Systems/1"}, {"Id", "1"}, {"Name", "System"}};
+    write_compact(tree, "/redfish/v1/Systems/1", system);
+    const auto count = hostile(200000);
+    json members = json::array();
+    for (std::size_t n = 0; n < count; ++n) {
+        members.push_back(link(spelling("/redfish/v1/Systems/1", n)));
+    }
+    write_compact(tree, "/redfish/v1/Systems", {{"Members", members}});
+    module_under_test module(tree.path());
+
+    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::system_health); });
+    const auto text = error_text(outcome);
+    auto sizes = entry_sizes(tree);
+    sizes.resize(sizes.size() + count, parsed_size_of(system.dump()));
+    EXPECT_EQ(text, expected_error(first_bound(sizes), "no limit"));
+    expect_bounded(outcome, 256 * MiB);
+    report("system health meta-scan, " + std::to_string(count) + " distinct systems", outcome, text);
 }
 
 }  // namespace
