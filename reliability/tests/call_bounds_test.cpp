@@ -300,41 +300,52 @@ void expect_bounded(const hostile_outcome& outcome, std::size_t peak_bound) {
 // Every resource of the tree carries 10 MiB of text besides its own members (the entry point too):
 // a call keeps at most the budget of them, and then ends.
 TEST(hostile_servers, a_tree_padded_everywhere_is_read_up_to_the_document_budget) {
-    const std::string padding(10 * MiB, 'x');
+    const std::string padding = R"(,"Padding":")" + std::string(10 * MiB, 'x') + "\"}";
+    const auto padded = [&padding](const std::string& resource) {
+        return resource.substr(0, resource.rfind('}')) + padding;
+    };
     const tree_copy tree(small_tree());
     for (const auto& entry : fs::recursive_directory_iterator(tree.path())) {
         if (entry.path().filename() == "index.json") {
-            auto document = json::parse(std::ifstream(entry.path()));
-            document["Padding"] = padding;
-            std::ofstream(entry.path(), std::ios::trunc) << document.dump();
+            const auto resource = padded(file_text(entry.path()));
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << resource;
         }
     }
     module_under_test module(tree.path());
-    module.server().set_fault("/redfish", {.body = json{{"v1", "/redfish/v1/"}, {"Padding", padding}}.dump()});
+    module.server().set_fault("/redfish", {.body = padded(R"({"v1":"/redfish/v1/"})")});
     const auto budget_text =
         english(redfish::i18n_strings::error_memory_limit_exceeded, redfish::MAX_CALL_DOCUMENT_BYTES);
     // The padded resources a call keeps before it meets the budget, and what is left for the
     // transport, the log lines and the parse of the one it refuses.
     const std::size_t bound_bytes = redfish::MAX_CALL_DOCUMENT_BYTES + 160 * MiB;
 
-    // The check reads three resources: 30 MiB, within the budget.
-    const auto check = measure(module, [](auto& m) { return m.check(1); });
-    EXPECT_TRUE(check.result.value("success", false)) << check.reason;
-    report("check, padded tree", check, check.reason);
-
-    const auto metascan = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
-    const auto metascan_text = error_text(metascan);
-    EXPECT_EQ(metascan_text, budget_text);
-    report("virtual disk meta-scan, padded tree", metascan, metascan_text);
-
-    ASSERT_EQ(module.create(1, module.sensor_block(family::system_health)).returned, 0);
-    const auto scan = measure(module, [](auto& m) { return m.scan(1); });
-    const auto scan_text = error_text(scan);
-    EXPECT_EQ(scan_text, budget_text);
-    report("system health scan, padded tree", scan, scan_text);
-
-    for (const auto* outcome : {&check, &metascan, &scan}) {
-        expect_bounded(*outcome, bound_bytes);
+    struct padded_call {
+        std::string name;
+        std::function<call_record(module_under_test&)> run;
+        // Empty: the call succeeds, since what it reads stays within the budget.
+        std::string error;
+    };
+    std::vector<padded_call> calls{
+        {"virtual disk meta-scan", [](auto& m) { return m.metascan(family::virtual_disk); }, budget_text}};
+    // The same road, many times slower under the sanitizers, whose build runs the meta-scan only.
+    if (!sanitized_build()) {
+        EXPECT_EQ(module.create(1, module.sensor_block(family::system_health)).returned, 0);
+        // Three resources, 30 MiB.
+        calls.push_back({"check", [](auto& m) { return m.check(1); }, ""});
+        calls.push_back({"system health scan", [](auto& m) { return m.scan(1); }, budget_text});
+    }
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.name);
+        const auto outcome = measure(module, call.run);
+        if (call.error.empty()) {
+            EXPECT_TRUE(outcome.result.value("success", false)) << outcome.reason;
+            report(call.name + ", padded tree", outcome, outcome.reason);
+        } else {
+            const auto text = error_text(outcome);
+            EXPECT_EQ(text, call.error);
+            report(call.name + ", padded tree", outcome, text);
+        }
+        expect_bounded(outcome, bound_bytes);
     }
 }
 
