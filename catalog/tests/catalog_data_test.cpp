@@ -53,7 +53,7 @@ TEST_F(catalog_data_test, refuses_malformed_lines) {
 
 TEST(catalog_data_file, holds_every_key_once) {
     const auto entries = read_catalog(MODULE_SOURCE_DIR "/catalog/data/catalog.tsv");
-    EXPECT_EQ(entries.size(), 237u);
+    EXPECT_EQ(entries.size(), 240u);
     std::vector<std::string> keys;
     for (const auto& entry : entries) {
         keys.push_back(entry.key);

@@ -36,13 +36,13 @@ std::string placeholder(unsigned index) {
 
 TEST(catalog, namespaces_hold_the_stated_number_of_entries) {
     const std::map<std::string, std::size_t> expected{{"libzorihelper", 33}, {"libi18n", 1},       {"libparser", 2},
-                                                      {"libresthelper", 20}, {"libjsonparser", 6}, {"redfish", 237}};
+                                                      {"libresthelper", 20}, {"libjsonparser", 6}, {"redfish", 240}};
     std::map<std::string, std::size_t> actual;
     for (const auto& entry : entries) {
         ++actual[entry.ns];
     }
     EXPECT_EQ(actual, expected);
-    EXPECT_EQ(entries.size(), 299u);
+    EXPECT_EQ(entries.size(), 302u);
 }
 
 TEST(catalog, placeholder_counts_match_the_stated_distribution) {
@@ -54,8 +54,8 @@ TEST(catalog, placeholder_counts_match_the_stated_distribution) {
             ++keys[entry.n];
         }
     }
-    EXPECT_EQ(keys, (std::map<unsigned, int>{{0, 173}, {1, 42}, {2, 19}, {3, 3}}));
-    EXPECT_EQ(objects, (std::map<unsigned, int>{{0, 182}, {1, 78}, {2, 34}, {3, 5}}));
+    EXPECT_EQ(keys, (std::map<unsigned, int>{{0, 173}, {1, 45}, {2, 19}, {3, 3}}));
+    EXPECT_EQ(objects, (std::map<unsigned, int>{{0, 182}, {1, 81}, {2, 34}, {3, 5}}));
 }
 
 TEST(catalog, every_text_uses_each_placeholder_once_in_order_and_no_other_percent) {
@@ -131,7 +131,7 @@ TEST(catalog, keys_fall_into_the_stated_families) {
     }
     const std::map<std::string, int> expected{
         {"libzorihelper.error", 33}, {"libresthelper.error", 19}, {"libjsonparser.error", 7},
-        {"libparser.error", 2},      {"libi18n.error", 1},        {"error", 12},
+        {"libparser.error", 2},      {"libi18n.error", 1},        {"error", 15},
         {"metascan", 4},             {"channel", 22},             {"sensor", 9},
         {"section", 5},              {"setting", 46},             {"lookup", 9},
         {"status_code", 66},         {"module", 2}};

@@ -7,7 +7,7 @@ i18n_exception::i18n_exception(i18n_msg message)
 
 i18n_exception::~i18n_exception() = default;
 
-i18n_msg i18n_exception::i18n_what() const noexcept {
+i18n_msg i18n_exception::i18n_what() const {
     return i18n_message;
 }
 

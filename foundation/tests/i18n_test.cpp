@@ -2,10 +2,12 @@
 #include <libi18n/i18n_msg.hpp>
 #include <libi18n/i18n_string.hpp>
 #include <libstringutils/text_cut.hpp>
+#include <test_peers/allocation_control.hpp>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +136,24 @@ TEST(i18n_exception, copy_survives_the_original) {
     original.reset();
     EXPECT_STREQ(copy.what(), "Header Accept not found.");
     EXPECT_EQ(copy.i18n_what().transport_form, "#:libresthelper.error.header_not_found[Accept]");
+}
+
+// The message is copied; where memory has run out that fails as a bad_alloc the caller can answer,
+// not by ending the process.
+TEST(i18n_exception, a_message_that_cannot_be_copied_raises_bad_alloc) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for operator new";
+#endif
+    const header_not_found error{"Accept"};
+    test_peers::fail_allocations(1);
+    bool raised = false;
+    try {
+        static_cast<void>(error.i18n_what());
+    } catch (const std::bad_alloc&) {
+        raised = true;
+    }
+    test_peers::stop_failing_allocations();
+    EXPECT_TRUE(raised);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
+#include <libmemory/json_teardown.hpp>
 #include <libstringutils/text_cut.hpp>
 
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,6 +32,12 @@ bool is_integral(std::string_view number) {
 // takes it.
 class document_builder {
 public:
+    document_builder() = default;
+    document_builder(const document_builder&) = delete;
+    document_builder& operator=(const document_builder&) = delete;
+    // What a failed read built so far dies here, perhaps because memory ran out.
+    ~document_builder() { libmemory::tear_down_json(document); }
+
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
     bool number_integer(json::number_integer_t value) { return add(value); }
@@ -211,6 +219,9 @@ template <class Builder>
 bool read_into(Builder& builder, const std::string& text) {
     try {
         return json::sax_parse(text, &builder);
+    } catch (const std::bad_alloc&) {
+        // Memory, not the text, failed.
+        throw;
     } catch (const std::exception& error) {
         throw exceptions::parse_error(error.what());
     }

@@ -68,9 +68,11 @@ std::string base64url(const nlohmann::json::binary_t& bytes) {
 
 }  // namespace
 
+// Built by a constructor: json::binary() gives a value its type before it allocates the bytes, and
+// a value left so by a failing allocation crashes when it is destroyed.
 nlohmann::json make_big_integer(std::string_view digits) {
-    return nlohmann::json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()),
-                                  big_integer_subtype);
+    return nlohmann::json(nlohmann::json::binary_t(std::vector<std::uint8_t>(digits.begin(), digits.end()),
+                                                   big_integer_subtype));
 }
 
 bool is_big_integer(const nlohmann::json& value) noexcept {

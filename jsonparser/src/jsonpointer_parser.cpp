@@ -6,6 +6,7 @@
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpointer_parser.hpp>
+#include <libmemory/json_teardown.hpp>
 #include <libparser/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::libjsonparser {
@@ -36,7 +37,7 @@ jsonpointer_parser::jsonpointer_parser(const std::string& csv_text, bool has_hea
     : jsonpointer_parser(measured(read_csv_document(csv_text, has_header, delimiter))) {}
 
 jsonpointer_parser::jsonpointer_parser(parsed_document&& parsed)
-    : document(std::make_shared<const nlohmann::json>(std::move(parsed.value))), size(parsed.size) {}
+    : document(libmemory::share_json(std::move(parsed.value))), size(parsed.size) {}
 
 jsonpointer_parser::jsonpointer_parser(node_key, std::shared_ptr<const nlohmann::json> node, std::size_t size)
     : document(std::move(node)), size(size) {}

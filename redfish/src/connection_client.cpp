@@ -14,9 +14,12 @@ scan_cache_guard prepare_scan_client(std::unique_ptr<redfish_rest_client>& clien
                          const settings::connection_settings& settings,
                          const std::shared_ptr<liblog::log_interface>& log) {
     if (!client) {
+        // The requests that build the client count for this scan.
         client = create_redfish_rest_client(container, settings, log);
+        client->clear_cache();
+    } else {
+        client->start_call();
     }
-    client->clear_cache();
     return scan_cache_guard{*client};
 }
 

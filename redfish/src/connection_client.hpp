@@ -28,8 +28,8 @@ private:
 };
 
 // The start of a sensor scan: the sensor's client is built by the first scan that gets this far
-// and kept, and its cache emptied so that every scan reads the service anew. The guard empties
-// it again when the scan ends.
+// and kept, and its cache emptied so that every scan reads the service anew; the scan is a call of
+// its own (call_limits.hpp). The guard empties the cache again when the scan ends.
 [[nodiscard]] scan_cache_guard prepare_scan_client(std::unique_ptr<redfish_rest_client>& client,
                          const std::shared_ptr<libzorihelper::module::service_container>& container,
                          const settings::connection_settings& settings,

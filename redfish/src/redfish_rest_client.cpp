@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -48,12 +49,13 @@ std::string last_path_piece(const std::string& link) {
 }
 
 // The stand-in for a drive whose own resource could not be read: only its service label, taken
-// from its link. The label is the server's text, so the document is built, not pasted together.
+// from its link. The label is the server's text, so it is written as a JSON string by the JSON
+// library; the rest is fixed text, which builds no container that would have to die.
 std::shared_ptr<libparser::parser_interface> substitute_drive(const std::string& link) {
-    nlohmann::json drive;
-    drive["PhysicalLocation"]["PartLocation"]["ServiceLabel"] = last_path_piece(link);
-    return libjsonparser::create_jsonpointer_parser(
-        drive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const auto label =
+        nlohmann::json(last_path_piece(link)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return libjsonparser::create_jsonpointer_parser(R"({"PhysicalLocation":{"PartLocation":{"ServiceLabel":)" + label +
+                                                    "}}}");
 }
 
 void append_if_present(redfish_rest_client::documents& list, redfish_rest_client::document entry) {
@@ -65,11 +67,12 @@ void append_if_present(redfish_rest_client::documents& list, redfish_rest_client
 }  // namespace
 
 redfish_rest_client::redfish_rest_client(std::shared_ptr<libresthelper::rest_interface> rest_transport,
-                                         std::shared_ptr<liblog::log_interface> logger)
+                                         std::shared_ptr<liblog::log_interface> logger, call_limits bounds)
     : rest{std::move(rest_transport)},
       log{std::move(logger)},
       base_path{"", true},
-      secrets{libresthelper::secret_mask_of(rest->rest_settings)} {
+      secrets{libresthelper::secret_mask_of(rest->rest_settings)},
+      limits{bounds} {
     const auto entry_point = get_resource_entry(libresthelper::url_encoded_string{"/redfish", true});
     base_path = libresthelper::url_encoded_string{entry_point->get_value_string("v1"), true};
     service_root = get_resource_entry(base_path);
@@ -98,7 +101,12 @@ redfish_rest_client::document redfish_rest_client::cached_object(const libresthe
         if (!fetched) {
             throw exceptions::resource_invalid(key.get_url_encoded());
         }
+        const auto size = fetched->parsed_size();
+        if (size > limits.document_bytes - cache_bytes) {
+            throw exceptions::memory_limit_exceeded(std::to_string(limits.document_bytes));
+        }
         cached = cache.emplace(key, std::shared_ptr<libparser::parser_interface>{std::move(fetched)}).first;
+        cache_bytes += size;
     }
     return cached->second->get_object(query);
 }
@@ -109,6 +117,10 @@ redfish_rest_client::document redfish_rest_client::get_resource_entry(const std:
 
 std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resource_entry(
     const libresthelper::url_encoded_string& path) {
+    if (requests >= limits.requests) {
+        throw exceptions::request_limit_exceeded(std::to_string(limits.requests));
+    }
+    ++requests;
     {
         // A path from a settings block or a link is quoted up to the size a body may have.
         auto line = "Requesting: " + path.get_url_encoded();
@@ -161,6 +173,12 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource
 
 void redfish_rest_client::clear_cache() noexcept {
     cache.clear();
+    cache_bytes = 0;
+}
+
+void redfish_rest_client::start_call() noexcept {
+    clear_cache();
+    requests = 0;
 }
 
 redfish_rest_client::document redfish_rest_client::get_service_of(const std::string& member, const document& resource) {
@@ -234,6 +252,10 @@ redfish_rest_client::documents redfish_rest_client::get_linked_resources(const d
     for (const auto& entry : links->get_array_of_objects(name)) {
         try {
             append_if_present(result, fetch_linked(*entry));
+        } catch (const exceptions::call_limit_exceeded&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             if (errors != nullptr) {
                 errors->push_back(std::current_exception());

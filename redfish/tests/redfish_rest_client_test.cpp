@@ -1,7 +1,10 @@
 #include <redfish/redfish_rest_client.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <libbase64/base64.hpp>
 #include <libi18n/i18n_exception.hpp>
 #include <libjsonparser/exceptions.hpp>
+#include <libjsonparser/parser_factories.hpp>
 #include <libparser/exceptions.hpp>
 #include <libresthelper/basic_authentication_provider.hpp>
 #include <libresthelper/exceptions.hpp>
@@ -402,6 +406,126 @@ TEST_F(drives_test, a_system_without_storage_has_no_drives) {
     auto client = make_client();
     EXPECT_TRUE(client->get_all_drives_of(client->service_root).empty());
     EXPECT_TRUE(transport->requested.empty());
+}
+
+// A client held to limits, over a system whose fans and drives are the same three parts; the
+// second part is large. Sizes are the parser's own, whatever it estimates.
+class client_limits_test : public client_test {
+protected:
+    client_limits_test() {
+        transport->json("/redfish/v1/Systems/1", R"({"Storage": {"@odata.id": "/redfish/v1/Systems/1/Storage"},
+            "Links": {"CooledBy": [{"@odata.id": "/redfish/v1/Parts/1"}, {"@odata.id": "/redfish/v1/Parts/2"},
+                                   {"@odata.id": "/redfish/v1/Parts/3"}]}})");
+        transport->json("/redfish/v1/Systems/1/Storage", R"({"Members": [{"@odata.id": "/redfish/v1/Storage/1"}]})");
+        transport->json("/redfish/v1/Storage/1", R"({"Drives": [{"@odata.id": "/redfish/v1/Parts/1"},
+            {"@odata.id": "/redfish/v1/Parts/2"}, {"@odata.id": "/redfish/v1/Parts/3"}]})");
+        transport->json("/redfish/v1/Parts/1", R"({"Name": "Part 1"})");
+        transport->json("/redfish/v1/Parts/2", nlohmann::json{{"Name", std::string(large_part_bytes, 'x')}}.dump());
+        transport->json("/redfish/v1/Parts/3", R"({"Name": "Part 3"})");
+        transport->reply("/redfish/v1/Missing", 404, "{}");
+    }
+
+    std::unique_ptr<rf::redfish_rest_client> make_client(rf::call_limits limits) {
+        auto client = std::make_unique<rf::redfish_rest_client>(transport, log, limits);
+        transport->requested.clear();
+        return client;
+    }
+
+    std::size_t parsed_size_of(const std::string& path) {
+        return mm::libjsonparser::create_jsonpointer_parser(transport->answers.at(path)().body)->parsed_size();
+    }
+
+    rf::redfish_rest_client::document system_of(rf::redfish_rest_client& client) {
+        return client.get_resource_entry(std::string{"/redfish/v1/Systems/1"});
+    }
+
+    static constexpr std::size_t large_part_bytes = 100'000;
+};
+
+TEST_F(client_limits_test, a_document_that_would_pass_the_budget_is_refused_and_not_kept) {
+    const auto budget =
+        parsed_size_of("/redfish") + parsed_size_of("/redfish/v1/") + parsed_size_of("/redfish/v1/Parts/1");
+    auto client = make_client({.document_bytes = budget});
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/1"});
+    EXPECT_EQ(client->kept_bytes(), budget);
+    try {
+        client->get_resource_entry(std::string{"/redfish/v1/Parts/3"});
+        ADD_FAILURE() << "no error";
+    } catch (const rf::exceptions::memory_limit_exceeded& error) {
+        EXPECT_EQ(error.i18n_what().transport_form, "#:error.memory_limit_exceeded[" + std::to_string(budget) + "]");
+    }
+    EXPECT_EQ(client->kept_bytes(), budget);
+    EXPECT_EQ(client->cache.size(), 3U);
+    // What it keeps is still served; after clear_cache the budget is free again.
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/1"});
+    client->clear_cache();
+    EXPECT_EQ(client->kept_bytes(), 0U);
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/3"});
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Parts/1", "/redfish/v1/Parts/3", "/redfish/v1/Parts/3"}));
+}
+
+TEST_F(client_limits_test, the_entry_point_counts_against_both_limits) {
+    EXPECT_THROW(make_client({.document_bytes = parsed_size_of("/redfish")}), rf::exceptions::memory_limit_exceeded);
+    EXPECT_THROW(make_client({.requests = 1}), rf::exceptions::request_limit_exceeded);
+    EXPECT_EQ(transport->requested, (strings{"/redfish", "/redfish/v1/", "/redfish"}));
+}
+
+TEST_F(client_limits_test, requests_past_the_limit_are_not_sent_until_the_next_call) {
+    auto client = make_client({.requests = 4});
+    // A failed fetch was sent too.
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/Missing"}),
+                 mm::libresthelper::exceptions::not_found);
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/1"});
+    EXPECT_EQ(client->requests_sent(), 4U);
+    try {
+        client->get_resource_entry(std::string{"/redfish/v1/Parts/3"});
+        ADD_FAILURE() << "no error";
+    } catch (const rf::exceptions::request_limit_exceeded& error) {
+        EXPECT_EQ(error.i18n_what().transport_form, "#:error.request_limit_exceeded[4]");
+    }
+    // Answers from the cache are free.
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/1"});
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Missing", "/redfish/v1/Parts/1"}));
+    client->start_call();
+    EXPECT_EQ(client->requests_sent(), 0U);
+    EXPECT_TRUE(client->cache.empty());
+    client->get_resource_entry(std::string{"/redfish/v1/Parts/3"});
+    EXPECT_EQ(client->requests_sent(), 1U);
+}
+
+// The calls that take a failing linked resource for a partial answer: a limit reached on the way
+// ends them all the same, and is recorded nowhere.
+TEST_F(client_limits_test, a_limit_ends_the_calls_that_tolerate_failing_resources) {
+    using call =
+        std::function<rf::redfish_rest_client::documents(rf::redfish_rest_client&, std::vector<std::exception_ptr>&)>;
+    const std::vector<std::pair<std::string, call>> calls{
+        {"linked resources, skipping failures",
+         [this](auto& client, auto& errors) {
+             return client.get_linked_resources(system_of(client), "CooledBy", false, &errors);
+         }},
+        {"all drives, substituting failed requests",
+         [this](auto& client, auto&) {
+             return client.get_all_drives_of(system_of(client));
+         }},
+    };
+    for (const auto& [name, run] : calls) {
+        SCOPED_TRACE(name);
+        // The requests sent before the second part, counted on a client without limits.
+        std::vector<std::exception_ptr> errors;
+        run(*make_client({}), errors);
+        const auto before_large_part =
+            std::find(transport->requested.begin(), transport->requested.end(), "/redfish/v1/Parts/2") -
+            transport->requested.begin();
+        const std::vector<rf::call_limits> limits{{.document_bytes = large_part_bytes / 2},
+                                                  {.requests = 2 + static_cast<std::size_t>(before_large_part)}};
+        for (const auto& limit : limits) {
+            errors.clear();
+            auto client = make_client(limit);
+            EXPECT_THROW(run(*client, errors), rf::exceptions::call_limit_exceeded);
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(std::count(transport->requested.begin(), transport->requested.end(), "/redfish/v1/Parts/3"), 0);
+        }
+    }
 }
 
 // A client whose transport holds a credential and a proxy password, against a server that echoes

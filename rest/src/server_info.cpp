@@ -12,10 +12,7 @@ server_info::server_info(url_parser parsed) : url(std::move(parsed)) {
     if (!url.path.text.empty() || !url.query.text.empty() || !url.fragment.text.empty()) {
         throw exceptions::full_url_not_allowed(url.get_url(parts_without_user_info).get_url_encoded());
     }
-}
-
-std::string server_info::get() const {
-    return url.get_server_info().get_url_encoded();
+    text = url.get_server_info().get_url_encoded();
 }
 
 std::string server_info::get_without_user_info() const {

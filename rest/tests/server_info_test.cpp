@@ -1,8 +1,14 @@
+#include <libresthelper/basic_authentication_provider.hpp>
 #include <libresthelper/exceptions.hpp>
 #include <libresthelper/server_info.hpp>
+#include <libresthelper/settings.hpp>
+#include <test_peers/allocation_control.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -84,4 +90,15 @@ TEST(server_info, refuses_unparsable_servers) {
             EXPECT_EQ(error.what(), c.what);
         }
     }
+}
+
+// Settings are hashed in a noexcept function, where a refused allocation would end the process.
+TEST(server_info, reading_it_and_hashing_settings_over_it_allocate_nothing) {
+    lr::settings value{"http", "bmc-with-a-long-name.example", 8443, std::chrono::seconds{30}};
+    value.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", "password");
+    value.add_header({"Accept", "application/json"});
+    const auto before = tarvolin::monitoring_modules::test_peers::allocations();
+    EXPECT_EQ(value.server.get(), "http://bmc-with-a-long-name.example:8443");
+    static_cast<void>(std::hash<lr::settings>{}(value));
+    EXPECT_EQ(tarvolin::monitoring_modules::test_peers::allocations(), before);
 }

@@ -97,7 +97,7 @@ TEST(module_information_format, fixed_parts_have_their_sizes) {
     ASSERT_TRUE(text.ends_with(", \"Text\": " + text_value + "}"));
 
     EXPECT_EQ(text.size() - text_value.size() - contact.size(), 12'769U);
-    EXPECT_EQ(write_compact_json(english_member()).size(), 21'084U);
+    EXPECT_EQ(write_compact_json(english_member()).size(), 21'547U);
 }
 
 TEST(module_information_format, source_pieces_hold_5000_characters_each_and_join_to_the_document) {

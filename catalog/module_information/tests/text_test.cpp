@@ -87,7 +87,7 @@ TEST(module_information_text, languages_stand_in_order_each_with_one_translation
 
 TEST(module_information_text, english_is_the_catalog_in_catalog_order) {
     const json& english = translation("English");
-    ASSERT_EQ(english.size(), 237U);
+    ASSERT_EQ(english.size(), 240U);
     ASSERT_EQ(english.size(), catalog().size());
     auto entry = english.begin();
     for (const auto& catalog_entry : catalog()) {
@@ -98,10 +98,10 @@ TEST(module_information_text, english_is_the_catalog_in_catalog_order) {
 }
 
 TEST(module_information_text, each_language_carries_exactly_its_keys_in_english_order) {
-    const std::map<std::string, std::size_t> sizes{{"German", 153}, {"Spanish", 153}, {"English", 237}};
+    const std::map<std::string, std::size_t> sizes{{"German", 156}, {"Spanish", 156}, {"English", 240}};
     for (const auto& language : all_languages) {
         SCOPED_TRACE(language);
-        const auto size = sizes.contains(language) ? sizes.at(language) : 120U;
+        const auto size = sizes.contains(language) ? sizes.at(language) : 123U;
         EXPECT_EQ(translation(language).size(), size);
         EXPECT_EQ(member_names(translation(language)), expected_keys(language));
     }

@@ -13,7 +13,8 @@ public:
     explicit i18n_exception(i18n_msg message);
     ~i18n_exception() override;
 
-    virtual i18n_msg i18n_what() const noexcept;
+    // A copy of the message: raises std::bad_alloc where memory has run out.
+    virtual i18n_msg i18n_what() const;
 
 private:
     i18n_msg i18n_message;

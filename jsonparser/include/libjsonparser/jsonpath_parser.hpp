@@ -1,6 +1,7 @@
 #pragma once
 
 #include <libjsonparser/json_document.hpp>
+#include <libmemory/json_teardown.hpp>
 #include <libparser/parser_interface.hpp>
 
 #include <nlohmann/json.hpp>
@@ -37,7 +38,8 @@ public:
 private:
     explicit jsonpath_parser(parsed_document&& parsed);
 
-    nlohmann::json document;
+    // Freed without allocating, also while memory is exhausted.
+    libmemory::json_holder<nlohmann::json> document;
     std::size_t size = 0;
 };
 

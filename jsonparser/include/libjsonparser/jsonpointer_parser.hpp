@@ -14,7 +14,7 @@ namespace tarvolin::monitoring_modules::libjsonparser {
 // Answers dotted queries (parser_interface.hpp) on one JSON document. The parsed document is
 // immutable and shared: a sub-document is a view of a node that keeps the whole document
 // alive, so handing one out copies and re-parses nothing, and it stays valid after its parent
-// is destroyed.
+// is destroyed. The last owner frees the document without allocating (libmemory/json_teardown.hpp).
 class jsonpointer_parser final : public libparser::parser_interface {
     struct node_key {
         explicit node_key() = default;

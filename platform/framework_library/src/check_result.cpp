@@ -5,7 +5,13 @@
 namespace tarvolin::monitoring_modules::libzorihelper::responses {
 
 std::string check_result::serialize() const {
-    return messaging::detail::dump({{"type", "check_result"}, {"check_id", id}, {"success", success}});
+    std::string out;
+    messaging::detail::object_writer(out)
+        .text("type", "check_result")
+        .integer("check_id", id)
+        .flag("success", success)
+        .close();
+    return out;
 }
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::responses

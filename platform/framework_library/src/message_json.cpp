@@ -163,8 +163,37 @@ void append_message(std::string& out, const libi18n::i18n_msg& message) {
     out += '}';
 }
 
-json message_json(const libi18n::i18n_msg& message) {
-    return json{{"transport", message.transport_form}, {"text", message.english_text}};
+std::string& object_writer::member(std::string_view name) {
+    out += first ? "\"" : ",\"";
+    first = false;
+    out += name;
+    out += "\":";
+    return out;
+}
+
+object_writer& object_writer::text(std::string_view name, const std::string& value) {
+    append_string(member(name), value);
+    return *this;
+}
+
+object_writer& object_writer::integer(std::string_view name, std::int64_t value) {
+    member(name) += std::to_string(value);
+    return *this;
+}
+
+object_writer& object_writer::flag(std::string_view name, bool value) {
+    member(name) += value ? "true" : "false";
+    return *this;
+}
+
+object_writer& object_writer::decimal(std::string_view name, double value) {
+    member(name) += library_dump(json(value));
+    return *this;
+}
+
+object_writer& object_writer::message(std::string_view name, const libi18n::i18n_msg& value) {
+    append_message(member(name), value);
+    return *this;
 }
 
 std::string dump(const json& value) {

@@ -8,8 +8,13 @@ module_information_message::module_information_message(const std::string& text, 
     : document(text), load_languages(load_languages) {}
 
 std::string module_information_message::serialize() const {
-    return detail::dump(
-        {{"type", "module_information"}, {"load_languages", load_languages}, {"document", document}});
+    std::string out;
+    detail::object_writer(out)
+        .text("type", "module_information")
+        .flag("load_languages", load_languages)
+        .text("document", document)
+        .close();
+    return out;
 }
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::messaging

@@ -1,5 +1,6 @@
 #include "message_json.hpp"
 
+#include <libmemory/json_teardown.hpp>
 #include <libzorihelper/library_exceptions.hpp>
 #include <libzorihelper/sensor_data_wrapper.hpp>
 
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::libzorihelper::settings {
 
@@ -22,6 +24,57 @@ constexpr const char* masked_secret = "********";
 // while they are read: nlohmann would otherwise build every level first, some 80 bytes each.
 constexpr int max_block_depth = 64;
 
+class block_reader;
+
+// nlohmann's own DOM builder, watching the depth and the member names on the way.
+class block_events final {
+public:
+    block_events(json& block, const block_reader& reader) : dom(block, false), reader(reader) {}
+
+    bool null() { return dom.null(); }
+    bool boolean(bool value) { return dom.boolean(value); }
+    bool number_integer(json::number_integer_t value) { return dom.number_integer(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return dom.number_unsigned(value); }
+    bool number_float(json::number_float_t value, const json::string_t& text) { return dom.number_float(value, text); }
+    bool string(json::string_t& value) { return dom.string(value); }
+    bool binary(json::binary_t& value) { return dom.binary(value); }
+    bool start_object(std::size_t elements) {
+        enter();
+        open_objects.emplace_back();
+        return dom.start_object(elements);
+    }
+    bool key(json::string_t& name) {
+        repeated_member = !open_objects.back().insert(name).second || repeated_member;
+        return dom.key(name);
+    }
+    bool end_object() {
+        open_objects.pop_back();
+        --depth;
+        return dom.end_object();
+    }
+    bool start_array(std::size_t elements) {
+        enter();
+        return dom.start_array(elements);
+    }
+    bool end_array() {
+        --depth;
+        return dom.end_array();
+    }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+        return dom.parse_error(position, token, error);
+    }
+
+    bool repeated_member = false;
+
+private:
+    void enter();
+
+    nlohmann::detail::json_sax_dom_parser<json> dom;
+    const block_reader& reader;
+    std::vector<std::set<std::string>> open_objects;
+    int depth = 0;
+};
+
 // The refusal names what is wrong and the size, never a byte of the block: it may hold secrets.
 class block_reader final {
 public:
@@ -32,7 +85,9 @@ public:
                                                                 std::to_string(size));
     }
 
-    json parse(const void* data) const {
+    // Reads the block into `block`, which the caller owns, so that what a failed read built is
+    // freed without allocating (json_teardown.hpp) where memory ran out.
+    void parse(const void* data, json& block) const {
         if (data == nullptr) {
             refuse("no data");
         }
@@ -44,35 +99,16 @@ public:
         if (std::memchr(first, '\0', size) != nullptr) {
             refuse("a NUL byte");
         }
-        std::vector<std::set<std::string>> open_objects;
-        bool repeated_member = false;
-        const auto watch_members = [&](int depth, json::parse_event_t event, json& parsed) {
-            const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-            if (opens && depth >= max_block_depth) {
-                static const std::string too_deep = "nested deeper than " + std::to_string(max_block_depth) + " levels";
-                refuse(too_deep.c_str());
-            }
-            if (event == json::parse_event_t::object_start) {
-                open_objects.emplace_back();
-            } else if (event == json::parse_event_t::object_end) {
-                open_objects.pop_back();
-            } else if (event == json::parse_event_t::key &&
-                       !open_objects.back().insert(parsed.get<std::string>()).second) {
-                repeated_member = true;
-            }
-            return true;
-        };
-        json block = json::parse(first, first + size, watch_members, false);
-        if (block.is_discarded()) {
+        block_events events(block, *this);
+        if (!json::sax_parse(first, first + size, &events)) {
             refuse("not valid UTF-8 JSON");
         }
-        if (repeated_member) {
+        if (events.repeated_member) {
             refuse("a member name repeats");
         }
         if (!block.is_object()) {
             refuse("not a JSON object");
         }
-        return block;
     }
 
     const json& string_object(const json& block, const char* member) const {
@@ -103,6 +139,14 @@ private:
     unsigned size;
 };
 
+void block_events::enter() {
+    if (depth >= max_block_depth) {
+        static const std::string too_deep = "nested deeper than " + std::to_string(max_block_depth) + " levels";
+        reader.refuse(too_deep.c_str());
+    }
+    ++depth;
+}
+
 // Secrets leave the parsed block as secure strings; what the block still holds is wiped.
 void wipe_secrets(json& block) noexcept {
     const auto found = block.find("secrets");
@@ -120,7 +164,10 @@ void wipe_secrets(json& block) noexcept {
 
 sensor_data_wrapper::sensor_data_wrapper(const void* data, unsigned size) {
     const block_reader reader(size);
-    json block = reader.parse(data);
+    // Freed without allocating: this constructor may fail because memory ran out.
+    libmemory::json_holder<json> parsed;
+    json& block = parsed.value;
+    reader.parse(data, block);
     struct secrets_wiper {
         json& block;
         ~secrets_wiper() { wipe_secrets(block); }

@@ -49,16 +49,26 @@ sensor_scan_result& sensor_scan_result::set_value(int channel_id, long long valu
 }
 
 std::string sensor_scan_result::serialize() const {
-    auto values_json = messaging::detail::json::array();
-    for (const auto& entry : channel_values) {
-        values_json.push_back({{"id", entry.channel_id}, {"value", entry.value}});
+    std::string out;
+    messaging::detail::object_writer result(out);
+    result.text("type", "sensor_scan_result")
+        .integer("sensor_id", id)
+        .integer("response_code", static_cast<std::int32_t>(code))
+        .integer("error_code", error)
+        .message("message", message)
+        .member("values") += '[';
+    for (std::size_t i = 0; i < channel_values.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        messaging::detail::object_writer(out)
+            .integer("id", channel_values[i].channel_id)
+            .integer("value", channel_values[i].value)
+            .close();
     }
-    return messaging::detail::dump({{"type", "sensor_scan_result"},
-                                    {"sensor_id", id},
-                                    {"response_code", static_cast<std::int32_t>(code)},
-                                    {"error_code", error},
-                                    {"message", messaging::detail::message_json(message)},
-                                    {"values", std::move(values_json)}});
+    out += ']';
+    result.close();
+    return out;
 }
 
 }  // namespace tarvolin::monitoring_modules::libzorihelper::responses

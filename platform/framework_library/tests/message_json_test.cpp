@@ -3,10 +3,15 @@
 #include "../src/runtime_log.hpp"
 
 #include <libi18n/i18n_exception.hpp>
+#include <libzorihelper/channel_map.hpp>
+#include <libzorihelper/check_result.hpp>
+#include <libzorihelper/dynamic_channel.hpp>
 #include <libzorihelper/log_registration.hpp>
-#include <libzorihelper/meta_scan_result.hpp>
 #include <libzorihelper/message_service.hpp>
+#include <libzorihelper/meta_scan_result.hpp>
+#include <libzorihelper/module_information_message.hpp>
 #include <libzorihelper/sensor_log.hpp>
+#include <libzorihelper/sensor_scan_result.hpp>
 #include <libzorihelper/service_container.hpp>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -156,6 +162,103 @@ TEST(message_json, writes_meta_scan_results_as_dump_writes_their_json) {
     for (const auto* result : {&empty, &found, &failed}) {
         SCOPED_TRACE(expected(*result));
         EXPECT_EQ(result->serialize(), expected(*result));
+    }
+}
+
+// The other messages of a call are written directly as well, byte for byte as the JSON values they
+// stand for.
+TEST(message_json, writes_check_and_scan_results_channels_and_the_description_as_dump_writes_their_json) {
+    const auto library = [](const json& value) {
+        return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    const auto message_of = [](const mm::libi18n::i18n_msg& message) {
+        return json{{"transport", message.transport_form}, {"text", message.english_text}};
+    };
+    const auto channel_json = [](const zh::channels::dynamic_channel_options& o) {
+        return json{{"id", o.id},
+                    {"name", o.name},
+                    {"text_option_1", o.text_option_1},
+                    {"mode", static_cast<std::int32_t>(o.mode)},
+                    {"unit", o.unit},
+                    {"custom_unit", o.custom_unit},
+                    {"int_option_1", o.int_option_1},
+                    {"int_option_2", o.int_option_2},
+                    {"int_option_3", o.int_option_3},
+                    {"flag_option_1", o.flag_option_1},
+                    {"flag_option_2", o.flag_option_2},
+                    {"flag_option_3", o.flag_option_3},
+                    {"int_option_4", o.int_option_4},
+                    {"int_option_5", o.int_option_5},
+                    {"limits_enabled", o.limits_enabled},
+                    {"has_limit_1", o.has_limit_1},
+                    {"limit_1", o.limit_1},
+                    {"has_limit_2", o.has_limit_2},
+                    {"limit_2", o.limit_2},
+                    {"has_limit_3", o.has_limit_3},
+                    {"limit_3", o.limit_3},
+                    {"has_limit_4", o.has_limit_4},
+                    {"limit_4", o.limit_4},
+                    {"text_option_2", o.text_option_2},
+                    {"text_option_3", o.text_option_3},
+                    {"lookup", o.lookup},
+                    {"flag_option_4", o.flag_option_4},
+                    {"double_option", o.double_option}};
+    };
+
+    const auto channels = std::make_shared<zh::settings::channel_map>(std::unordered_map<int, std::string>{{4, "x"}});
+    zh::responses::sensor_scan_result values{-2, channels};
+    values.set_value(4, std::numeric_limits<std::int64_t>::min())
+        .set_response_message(mm::libi18n::i18n_msg::create_untranslated("Drive \"0\" \xc3\xa9 \xff"));
+    const zh::responses::sensor_scan_result none{3, channels};
+    zh::responses::sensor_scan_result failed{5, std::runtime_error("no\nreply")};
+    failed.set_error_code(-1).set_response_code(zh::responses::scan_response_codes::scan_error);
+    zh::channels::dynamic_channel_options options{7, "channel.output_load", zh::channels::value_mode::integer};
+    options
+        .set_custom_unit(
+            "\xc2\xb0"
+            "C")
+        .set_limit_2(90.0)
+        .set_limit_4(99.5);
+    options.double_option = -0.1;
+    const std::string document =
+        "{\"Text\": \"Gr\xc3\xb6\xc3\x9f"
+        "e\"}\n";
+
+    struct message_case {
+        std::string name;
+        std::string written;
+        json expected;
+    };
+    std::vector<message_case> cases{
+        {"a successful check",
+         zh::responses::check_result(9).set_success(true).serialize(),
+         {{"type", "check_result"}, {"check_id", 9}, {"success", true}}},
+        {"a failed check",
+         zh::responses::check_result(-9).serialize(),
+         {{"type", "check_result"}, {"check_id", -9}, {"success", false}}},
+        {"a channel definition",
+         zh::channels::dynamic_channel(11, options).serialize(),
+         {{"type", "dynamic_channel"}, {"sensor_id", 11}, {"channel", channel_json(options)}}},
+        {"the description",
+         zh::messaging::module_information_message(document, true).serialize(),
+         {{"type", "module_information"}, {"load_languages", true}, {"document", document}}},
+    };
+    for (const auto* result : std::vector<const zh::responses::sensor_scan_result*>{&values, &none, &failed}) {
+        auto entries = json::array();
+        for (const auto& entry : result->values()) {
+            entries.push_back(json{{"id", entry.channel_id}, {"value", entry.value}});
+        }
+        cases.push_back({"a sensor scan result", result->serialize(),
+                         json{{"type", "sensor_scan_result"},
+                              {"sensor_id", result->sensor_id()},
+                              {"response_code", static_cast<std::int32_t>(result->response_code())},
+                              {"error_code", result->error_code()},
+                              {"message", message_of(result->response_message())},
+                              {"values", entries}}});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.written, library(c.expected));
     }
 }
 

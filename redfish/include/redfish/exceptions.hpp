@@ -16,15 +16,22 @@ public:
         : libi18n::_i18n_exception<libi18n::i18n_exception>(std::move(message)) {}
 };
 
+// Base of the limits of one call (call_limits.hpp); never raised by itself. A limit ends the call
+// wherever it is raised: no handler that tolerates a failing resource may take it for one.
+class call_limit_exceeded : public libi18n::_i18n_exception<exception> {
+public:
+    using libi18n::_i18n_exception<exception>::_i18n_exception;
+};
+
 // One class per condition, each raised with its own catalog entry. The constraint keeps
 // the variadic constructor from standing in for the copy constructor.
-template <const auto& entry>
-class catalog_exception : public libi18n::_i18n_exception<exception> {
+template <const auto& entry, class Base = exception>
+class catalog_exception : public libi18n::_i18n_exception<Base> {
 public:
     template <typename... Args>
         requires(std::convertible_to<const Args&, std::string> && ...)
     explicit catalog_exception(const Args&... args)
-        : libi18n::_i18n_exception<exception>(entry(args...)) {}
+        : libi18n::_i18n_exception<Base>(entry(args...)) {}
 };
 
 class no_chassis_service_found final : public catalog_exception<i18n_strings::error_no_chassis_service_found> {
@@ -63,6 +70,27 @@ public:
 };
 
 class invalid_health_value final : public catalog_exception<i18n_strings::error_invalid_health_value> {
+public:
+    using catalog_exception::catalog_exception;
+};
+
+// The documents a call keeps would pass MAX_CALL_DOCUMENT_BYTES; with the limit in bytes.
+class memory_limit_exceeded final
+    : public catalog_exception<i18n_strings::error_memory_limit_exceeded, call_limit_exceeded> {
+public:
+    using catalog_exception::catalog_exception;
+};
+
+// A call would send more than MAX_CALL_REQUESTS requests; with the limit.
+class request_limit_exceeded final
+    : public catalog_exception<i18n_strings::error_request_limit_exceeded, call_limit_exceeded> {
+public:
+    using catalog_exception::catalog_exception;
+};
+
+// A meta-scan would list more than MAX_METASCAN_ENTRIES entries; with the limit.
+class entry_limit_exceeded final
+    : public catalog_exception<i18n_strings::error_entry_limit_exceeded, call_limit_exceeded> {
 public:
     using catalog_exception::catalog_exception;
 };

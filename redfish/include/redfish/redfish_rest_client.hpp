@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <libresthelper/url_encoded_string.hpp>
 #include <libstringutils/secret_mask.hpp>
 #include <libzorihelper/service_container.hpp>
+#include <redfish/call_limits.hpp>
 #include <redfish/settings/httpproxy.hpp>
 #include <redfish/settings/redfish_credentials_section.hpp>
 
@@ -22,13 +24,17 @@ namespace tarvolin::monitoring_modules::redfish {
 // each distinct path at most once until clear_cache, resolves URL fragments inside the fetched
 // document and offers the navigation steps of the Redfish model. Every document it returns is a
 // fresh sub-document that outlives the cache. No list it returns holds a null document.
+//
+// It holds its owner's call to the limits of call_limits.hpp: the documents in its cache and the
+// requests it sends, both counted from its construction or the last start_call.
 class redfish_rest_client final {
 public:
     using document = std::shared_ptr<libparser::parser_interface>;
     using documents = std::vector<document>;
 
     // Sends GET "/redfish", then GET of the service root it names.
-    redfish_rest_client(std::shared_ptr<libresthelper::rest_interface> rest, std::shared_ptr<liblog::log_interface> log);
+    redfish_rest_client(std::shared_ptr<libresthelper::rest_interface> rest, std::shared_ptr<liblog::log_interface> log,
+                        call_limits limits = {});
 
     // A relative path is taken below base_path; query and fragment never reach the server.
     // Null only when the path's fragment names a missing or empty member.
@@ -38,10 +44,18 @@ public:
 
     // One GET without the cache; null for a top-level empty object. The module's own secrets (the
     // credential, the proxy password) are masked in what its log lines and errors quote of the
-    // server's answer.
+    // server's answer. Raises exceptions::request_limit_exceeded, sending nothing, once the call
+    // has sent as many requests as its limit.
     std::unique_ptr<libparser::parser_interface> request_resource_entry(const libresthelper::url_encoded_string& path);
 
     void clear_cache() noexcept;
+    // A new call of a client kept between calls (a sensor's next scan): an empty cache, and no
+    // request sent yet.
+    void start_call() noexcept;
+
+    // What the documents in the cache hold, by parser_interface::parsed_size.
+    std::size_t kept_bytes() const noexcept { return cache_bytes; }
+    std::size_t requests_sent() const noexcept { return requests; }
 
     // The resource linked by the "@odata.id" of the member; null when the document or member is absent.
     document get_service_of(const std::string& member, const document& resource);
@@ -58,7 +72,8 @@ public:
     document get_chassis_of(const document& resource);
 
     // The resources listed under Links.<name>, in order. A failing entry is recorded in errors
-    // (when given) and then either ends the call (rethrow) or is skipped.
+    // (when given) and then either ends the call (rethrow) or is skipped; a call limit and a
+    // failing allocation always end it, unrecorded.
     documents get_linked_resources(const document& resource, const std::string& name, bool rethrow,
                                    std::vector<std::exception_ptr>* errors);
     documents get_cooledby_of(const document& resource);
@@ -86,6 +101,9 @@ private:
 
     // What the transport's settings hold that no text may show.
     libstringutils::secret_mask secrets;
+    call_limits limits;
+    std::size_t cache_bytes = 0;
+    std::size_t requests = 0;
 };
 
 // A client with a transport of its own: Basic authentication from the credentials on every

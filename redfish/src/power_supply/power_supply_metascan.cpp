@@ -1,6 +1,7 @@
 #include <redfish/power_supply_metascan.hpp>
 
 #include "../connection_client.hpp"
+#include "../metascan_entries.hpp"
 #include "../resource_fields.hpp"
 
 #include <memory>
@@ -75,9 +76,10 @@ void power_supply_metascan::work() {
             runtime_log("  - " + supply.memberid + ": " + supply.manufacturer + " " + supply.model + " " + supply.name +
                         " (" + supply.serialnumber + ") = " + supply.state);
             if (supply.state == "Enabled") {
-                result.add_entry(libi18n::i18n_msg::create_untranslated("Power Supply: " + supply.name + " (" +
-                                                                        supply.serialnumber + ")"),
-                                 settings_of(power_path, supply));
+                add_metascan_entry(result,
+                                   libi18n::i18n_msg::create_untranslated("Power Supply: " + supply.name + " (" +
+                                                                          supply.serialnumber + ")"),
+                                   settings_of(power_path, supply));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include <redfish/system_health_metascan.hpp>
 
 #include "../connection_client.hpp"
+#include "../metascan_entries.hpp"
 #include "../required_resource.hpp"
 #include "../resource_fields.hpp"
 
@@ -84,7 +85,8 @@ void system_health_metascan::work() {
         const system_values system{*get_required_resource(*client, path)};
         runtime_log("  - " + system.manufacturer + " " + system.model + " " + system.name + " (" + system.serialnumber +
                     ", " + system.assettag + ")");
-        result.add_entry(libi18n::i18n_msg::create_untranslated(display_text_of(system)), settings_of(path, system));
+        add_metascan_entry(result, libi18n::i18n_msg::create_untranslated(display_text_of(system)),
+                           settings_of(path, system));
     }
 
     send_to_runtime(result);

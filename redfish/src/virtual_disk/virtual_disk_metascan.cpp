@@ -1,6 +1,7 @@
 #include <redfish/virtual_disk_metascan.hpp>
 
 #include "../connection_client.hpp"
+#include "../metascan_entries.hpp"
 #include "../required_resource.hpp"
 #include "../resource_fields.hpp"
 
@@ -141,8 +142,8 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
             group.system_path = system_path.get_url_encoded();
             group.system_uuid = system_uuid;
             group.system_name = label;
-            result.add_entry(libi18n::i18n_msg::create_untranslated("Virtual Disk: " + volume_name),
-                             group.to_map(settings::virtual_disk_metascan_section::SECTION_NAME));
+            add_metascan_entry(result, libi18n::i18n_msg::create_untranslated("Virtual Disk: " + volume_name),
+                               group.to_map(settings::virtual_disk_metascan_section::SECTION_NAME));
         }
     }
 }

@@ -148,6 +148,18 @@ TEST_F(power_supply_sensor_test, the_first_scan_reads_the_entry_points_later_sca
     EXPECT_TRUE(sensor->client->cache.empty());
 }
 
+// Each scan is a call of its own: its requests are counted from its start (the first scan's with
+// the two that build the client), however many scans came before.
+TEST_F(power_supply_sensor_test, every_scan_counts_its_requests_anew) {
+    const auto sensor = create();
+    std::vector<std::size_t> counted;
+    for (int i = 0; i < 3; ++i) {
+        scan(*sensor);
+        counted.push_back(sensor->client->requests_sent());
+    }
+    EXPECT_EQ(counted, (std::vector<std::size_t>{3, 1, 1}));
+}
+
 TEST_F(power_supply_sensor_test, reading_channels_carry_their_units_and_limits) {
     const auto sensor = create();
     scan(*sensor);

@@ -17,8 +17,9 @@ public:
     explicit server_info(std::string url);
     explicit server_info(url_parser url);
 
-    // Scheme, user information, host and port; a default port is left out.
-    std::string get() const;
+    // Scheme, user information, host and port; a default port is left out. Made once, so that
+    // reading it allocates nothing (settings hash it in a noexcept function).
+    const std::string& get() const noexcept { return text; }
     // As get(), without the user information: the form for error texts.
     std::string get_without_user_info() const;
 
@@ -26,6 +27,7 @@ public:
 
 private:
     url_parser url;
+    std::string text;
 };
 
 }  // namespace tarvolin::monitoring_modules::libresthelper

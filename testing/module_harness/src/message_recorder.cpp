@@ -86,7 +86,18 @@ void message_recorder::set_listener(listener on_message) {
     listener_ = std::move(on_message);
 }
 
+void message_recorder::set_filter(filter keep) {
+    std::lock_guard lock(mutex_);
+    filter_ = std::move(keep);
+}
+
 void message_recorder::record(std::uint64_t module_id, const void* data, unsigned size) {
+    {
+        std::lock_guard lock(mutex_);
+        if (filter_ && data != nullptr && !filter_(std::string_view(static_cast<const char*>(data), size))) {
+            return;
+        }
+    }
     recorded_message message;
     message.module_id = module_id;
     if (data != nullptr) {

@@ -129,6 +129,18 @@ TEST(message_recorder, without_retention_the_listener_sees_every_message_and_non
     EXPECT_FALSE(recorder.first_of_type("check_result").has_value());
 }
 
+TEST(message_recorder, messages_the_filter_refuses_are_neither_kept_nor_shown) {
+    harness::message_recorder recorder;
+    std::size_t shown = 0;
+    recorder.set_listener([&shown](const harness::recorded_message&) { ++shown; });
+    recorder.set_filter([](std::string_view raw) { return raw.find("huge") == std::string_view::npos; });
+    send(recorder.callback(), 1, R"({"type":"log","text":"huge"})");
+    send(recorder.callback(), 1, R"({"type":"check_result"})");
+    EXPECT_EQ(shown, 1U);
+    ASSERT_EQ(recorder.size(), 1U);
+    EXPECT_EQ(recorder.messages().front().type(), "check_result");
+}
+
 TEST(message_recorder, running_out_of_callbacks_is_an_error) {
     std::vector<std::unique_ptr<harness::message_recorder>> recorders;
     EXPECT_THROW(

@@ -49,6 +49,10 @@ public:
     // Called after each message is stored, on the thread of the callback call. It must not create
     // or destroy recorders, nor call into the module.
     void set_listener(listener on_message);
+    // Messages whose bytes the filter refuses are neither copied nor parsed, stored nor shown to
+    // the listener: for tests that measure the module's memory while it sends large log lines.
+    using filter = std::function<bool(std::string_view raw)>;
+    void set_filter(filter keep);
 
     // What is stored; always empty with retention::none.
     std::vector<recorded_message> messages() const;
@@ -76,6 +80,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<recorded_message> messages_;
     listener listener_;
+    filter filter_;
 };
 
 }  // namespace tarvolin::monitoring_modules::module_harness
