@@ -4,6 +4,7 @@
 #include <libresthelper/default_headers.hpp>
 #include <libresthelper/exceptions.hpp>
 #include <libresthelper/url_parser.hpp>
+#include <libstringutils/secret_mask.hpp>
 #include <libstringutils/string_utils.hpp>
 
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::libresthelper {
 
@@ -265,6 +267,46 @@ void set_transfer_options(CURL* h, const settings& rest_settings, const std::str
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, rest_settings.verify_tls ? 2L : 0L);
 }
 
+bool is_word_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The spans of a libcurl text that hold what the transport gave libcurl or libcurl wrote itself:
+// the hosts and ports it connects to (own_values), and the numbers libcurl writes (times, byte
+// counts, codes), but not a quoted name, which may come from a server's certificate. A secret
+// short enough to stand inside one of them is no echo of it; one that reaches beyond is.
+std::vector<libstringutils::secret_mask::span> own_spans(std::string_view text,
+                                                         const std::vector<std::string>& own_values) {
+    std::vector<libstringutils::secret_mask::span> spans;
+    const auto whole = [&](std::size_t begin, std::size_t end) {
+        return (begin == 0 || !is_word_byte(text[begin - 1])) && (end == text.size() || !is_word_byte(text[end]));
+    };
+    for (const auto& value : own_values) {
+        for (auto at = value.empty() ? std::string_view::npos : text.find(value); at != std::string_view::npos;
+             at = text.find(value, at + 1)) {
+            if (whole(at, at + value.size())) {
+                spans.push_back({at, at + value.size()});
+            }
+        }
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) {
+            ++end;
+        }
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const bool quoted = at > 0 && (text[at - 1] == '\'' || text[at - 1] == '"');
+        if (whole(at, end) && !quoted) {
+            spans.push_back({at, end});
+        }
+        at = end;
+    }
+    return spans;
+}
+
 // The settings' provider, or one for this request from the URL's user information.
 std::shared_ptr<authentication_provider_interface> authentication_for(const settings& rest_settings,
                                                                       const url_parser& url) {
@@ -462,7 +504,13 @@ rest_response impl_curl::get_response(const rest_request& request) {
     const auto user_info = url.user.empty() ? std::string() : url.user + ":" + url.password + "@";
     const auto shown = [&](std::string text) {
         text = remove_all(std::move(text), user_info);
-        secret_mask_of(authentication.get(), rest_settings.proxy).apply(text);
+        std::vector<std::string> own{url.host, std::to_string(url.port)};
+        if (rest_settings.proxy) {
+            own.push_back(rest_settings.proxy->host);
+            own.push_back(std::to_string(rest_settings.proxy->port));
+        }
+        const auto kept = own_spans(text, own);
+        secret_mask_of(authentication.get(), rest_settings.proxy).apply(text, MAX_RESPONSE_BODY_BYTES, kept);
         return text;
     };
     perform_with_retries(*curl, to_curl_milliseconds(rest_settings.timeout), shown_url, shown);

@@ -1,5 +1,6 @@
 #include <libbase64/base64.hpp>
 #include <libresthelper/basic_authentication_provider.hpp>
+#include <libresthelper/rest_interface.hpp>
 #include <libresthelper/settings.hpp>
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto text = c.text;
-        mask.apply(text);
+        mask.apply(text, lr::MAX_RESPONSE_BODY_BYTES);
         EXPECT_EQ(text, c.expected);
     }
     EXPECT_TRUE(lr::secret_mask_of(make_settings()).empty()) << "nothing to hide without credentials or proxy";
@@ -203,4 +204,3 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
     without_password.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", "");
     EXPECT_TRUE(lr::secret_mask_of(without_password).empty()) << "a token of the user name alone hides nothing";
 }
-

@@ -3,6 +3,7 @@
 // may open no more descriptors.
 #include "transport_fixture.hpp"
 
+#include <libresthelper/basic_authentication_provider.hpp>
 #include <test_peers/child_process.hpp>
 
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,26 @@ TEST(impl_curl, a_failure_that_libcurl_leaves_without_a_text_gets_the_text_of_it
     const auto result = get(local_settings(huge_header.port()), "/x");
     EXPECT_EQ(result.type, typeid(ex::request_failed)) << result.what;
     EXPECT_EQ(result.transport_form, "#:libresthelper.error.request_failed[200,OK,Out of memory]");
+}
+
+// libcurl's texts name the host and port it connects to and the numbers it counted: a password
+// short enough to stand inside them must not mangle them (with "1" they read "Failed to connect
+// to ********27.0.0.******** port ...").
+TEST(impl_curl, a_short_password_leaves_the_hosts_ports_and_numbers_of_libcurl_texts_alone) {
+    const auto unused = peers::unused_port();
+    for (const auto& password : std::vector<std::string>{"1", "0", "127", "27.0.0", std::to_string(unused)}) {
+        SCOPED_TRACE(password);
+        auto settings = local_settings(unused);
+        settings.authentication = std::make_shared<lr::basic_authentication_provider>("u", password);
+        const auto result = get(settings, "/x");
+        EXPECT_EQ(result.type, typeid(ex::connection_failed)) << result.what;
+        EXPECT_EQ(result.what.rfind("The sensor could not connect to the server. Failed to connect to 127.0.0.1 port " +
+                                        std::to_string(unused) + " after ",
+                                    0),
+                  0u)
+            << result.what;
+        EXPECT_EQ(result.what.find("********"), std::string::npos) << result.what;
+    }
 }
 
 // While the soft limit of descriptors is lowered to the lowest free one, nothing can be opened.
