@@ -122,10 +122,17 @@ curl& curl::set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tl
     if (!proxy) {
         return *this;
     }
+    if (proxy_host_fault_of(proxy->host) != proxy_host_fault::none) {
+        throw exceptions::connection_failed_with_proxy("The proxy host is no host name or IP address.");
+    }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy->host.c_str());
+    // A scheme of our own, so that nothing in the text can make libcurl speak anything but HTTP to
+    // the proxy; libcurl reads an IPv6 address only in brackets.
+    const bool bare_ipv6 = proxy->host.find(':') != std::string::npos && proxy->host.front() != '[';
+    const auto proxy_url = "http://" + (bare_ipv6 ? "[" + proxy->host + "]" : proxy->host);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy_url.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(proxy->port));
     curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);

@@ -139,6 +139,43 @@ TEST(impl_curl, a_failure_that_libcurl_leaves_without_a_text_gets_the_text_of_it
     EXPECT_EQ(result.transport_form, "#:libresthelper.error.request_failed[200,OK,Out of memory]");
 }
 
+// A proxy host is a host name or address and nothing more: a scheme in it made libcurl speak
+// SOCKS, a port in it overrode the proxy port, and a bare IPv6 address was "Unsupported proxy
+// syntax".
+TEST(impl_curl, the_proxy_host_never_chooses_the_proxy_type_port_or_credentials) {
+    peers::fault_peer listening(peers::fault::silent);
+    const auto unused = peers::unused_port();
+    const std::string refused =
+        "#:libresthelper.error.connection_failed_with_proxy[The proxy host is no host name or IP "
+        "address.]";
+    struct proxy_case {
+        std::string name, host;
+        std::uint16_t port;
+        std::string transport_form_prefix;
+    };
+    const std::vector<proxy_case> cases{
+        {"a SOCKS scheme", "socks5h://127.0.0.1", listening.port(), refused},
+        {"an HTTP scheme", "http://127.0.0.1", listening.port(), refused},
+        {"a port of its own", "127.0.0.1:" + std::to_string(listening.port()), unused, refused},
+        {"user information", "proxy-user:Hid3InHost@127.0.0.1", listening.port(), refused},
+        {"a bare IPv6 address", "::1", unused,
+         "#:libresthelper.error.connection_failed[Failed to connect to \\:\\:1 port "},
+        {"an IPv6 address in brackets", "[::1]", unused,
+         "#:libresthelper.error.connection_failed[Failed to connect to \\:\\:1 port "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = local_settings(unused, "http", 2s);
+        settings.proxy = lr::proxy_settings{c.host, c.port, "", ""};
+        const auto result = get(settings, "/x");
+        EXPECT_EQ(result.transport_form.rfind(c.transport_form_prefix, 0), 0u) << result.transport_form;
+        EXPECT_EQ(result.what.find("Hid3InHost"), std::string::npos);
+        std::printf("proxy host %s: %s\n", c.host.c_str(), result.what.c_str());
+    }
+    EXPECT_EQ(listening.connections(), 0);
+    EXPECT_EQ(listening.received(), "");
+}
+
 // libcurl's texts name the host and port it connects to and the numbers it counted: a password
 // short enough to stand inside them must not mangle them (with "1" they read "Failed to connect
 // to ********27.0.0.******** port ...").

@@ -22,6 +22,11 @@ std::string read_text(const libzorihelper::settings::data_wrapper_interface& wra
 libzorihelper::settings::secure_string read_secret(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                                     const std::string& key);
 
+// read_text for a proxy's host: a text that is no host name or IP address is refused with
+// setting_invalid, which names the key and the fault and never quotes the text (it may hold
+// credentials).
+std::string read_proxy_host(const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
+
 // Value getter, integer kind within 1 to 65535; empty when the setting carries no value.
 std::optional<std::int64_t> read_port(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                       const std::string& key);
