@@ -94,6 +94,38 @@ url_parser parse_request_url(const settings& rest_settings, const rest_request& 
     return url;
 }
 
+// What the header lines of one request take, charged line by line. A line that would take them
+// beyond MAX_REQUEST_HEADER_BYTES is refused before libcurl fails on it with a bare "Out of
+// memory": in the same failure, with a text that names the header and the limit.
+class header_budget final {
+public:
+    void charge(const std::string& name, std::size_t value_bytes) {
+        // "name: value" and its CR LF.
+        const std::size_t line = name.size() + value_bytes + 4;
+        if (value_bytes > MAX_REQUEST_HEADER_BYTES || line > MAX_REQUEST_HEADER_BYTES - used) {
+            throw exceptions::request_failed("0", "",
+                                             "request header " + name +
+                                                 " too long: the headers of a request may take " +
+                                                 std::to_string(MAX_REQUEST_HEADER_BYTES) + " bytes at most");
+        }
+        used += line;
+    }
+    void charge(const rest_headers& headers) {
+        for (const auto& [name, value] : headers) {
+            charge(name, value.size());
+        }
+    }
+
+private:
+    std::size_t used = 0;
+};
+
+// The length of "Basic " and the Base64 of "user:password", without building it.
+std::size_t basic_credentials_bytes(const std::string& user, const std::string& password) {
+    const std::size_t joined = user.size() + 1 + password.size();
+    return 6 + 4 * (joined / 3 + (joined % 3 != 0 ? 1 : 0));
+}
+
 bool starts_with(const char* line, const std::string& prefix, bool ignore_case) {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         if (line[i] == '\0') {
@@ -138,6 +170,8 @@ curl& curl::set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tl
     curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NONE));
     if (!proxy->user.empty()) {
+        // The credentials go into the Proxy-Authorization line of the CONNECT request.
+        header_budget{}.charge("Proxy-Authorization", basic_credentials_bytes(proxy->user, proxy->password));
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy->user.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
@@ -327,21 +361,26 @@ std::shared_ptr<authentication_provider_interface> authentication_for(const sett
 }
 
 // Authorization first, then the settings' and the request's headers, then a form
-// Content-Type for a POST that has none.
-void add_header_lines(detail::slist& lines, authentication_provider_interface* authentication,
+// Content-Type for a POST that has none; each charged to the request's budget.
+void add_header_lines(detail::slist& lines, header_budget& budget, authentication_provider_interface* authentication,
                       const std::string& request_url, const settings& rest_settings, const rest_request& request) {
     if (authentication != nullptr) {
         const auto header = authentication->create_authorization_header(url_encoded_string(request_url, true));
+        budget.charge(header.first, header.second.size());
         try {
             lines << header;
         } catch (const std::logic_error&) {
             throw exceptions::add_header_failed(header.first);
         }
     }
+    budget.charge(rest_settings.headers);
+    budget.charge(request.headers);
     lines << rest_settings.headers << request.headers;
     if (request.method == request_method::post && !lines.contains("Content-Type", true)) {
-        lines << rest_headers(std::unordered_map<std::string, std::string>{
-            default_headers::content_type_application_x_www_form_urlencoded});
+        const rest_headers form{std::unordered_map<std::string, std::string>{
+            default_headers::content_type_application_x_www_form_urlencoded}};
+        budget.charge(form);
+        lines << form;
     }
 }
 
@@ -495,13 +534,15 @@ rest_response impl_curl::get_response(const rest_request& request) {
 
     const auto authentication = authentication_for(rest_settings, url);
     detail::slist header_lines;
-    add_header_lines(header_lines, authentication.get(), request_url, rest_settings, request);
+    header_budget budget;
+    add_header_lines(header_lines, budget, authentication.get(), request_url, rest_settings, request);
     curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get());
 
     auto sent_cookies = cookies_to_send(rest_settings, request);
     const auto cookie_header = sent_cookies.str();
     if (!cookie_header.empty()) {
+        budget.charge("Cookie", cookie_header.size());
         curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
     }
 

@@ -5,6 +5,7 @@
 #include <libzorihelper/kind_securestring.hpp>
 #include <libzorihelper/kind_string.hpp>
 #include <libzorihelper/library_exceptions.hpp>
+#include <redfish/settings/redfish_credentials_section.hpp>
 
 namespace tarvolin::monitoring_modules::redfish::settings::detail {
 
@@ -12,6 +13,13 @@ namespace zs = libzorihelper::settings;
 namespace zx = libzorihelper::utils::exceptions;
 
 namespace {
+
+const std::string& within_credential_limit(const std::string& text, const std::string& key) {
+    if (text.size() > MAX_CREDENTIAL_BYTES) {
+        throw zx::string_too_long(key, std::to_string(text.size()), std::to_string(MAX_CREDENTIAL_BYTES));
+    }
+    return text;
+}
 
 // Why a proxy's host text is refused, in the words of the setting.
 const char* proxy_host_refusal(libresthelper::proxy_host_fault fault) {
@@ -47,13 +55,18 @@ std::string read_text(const zs::data_wrapper_interface& wrapper, const std::stri
     return zs::kind_string::parse_and_validate(wrapper.get_setting(key), zs::kind_string::validation_rules{0});
 }
 
-zs::secure_string read_secret(const zs::data_wrapper_interface& wrapper, const std::string& key) {
-    const zs::kind_securestring::validation_rules rules{0, ".*"};
-    return zs::secure_string{zs::kind_securestring::parse_and_validate(wrapper.get_secure_setting(key), rules)};
-}
-
 std::optional<std::int64_t> read_port(const zs::data_wrapper_interface& wrapper, const std::string& key) {
     return zs::kind_integer::parse_and_validate(wrapper.get_setting(key), zs::kind_integer::validation_rules{1, 65535});
+}
+
+std::string read_credential(const zs::data_wrapper_interface& wrapper, const std::string& key) {
+    return within_credential_limit(read_text(wrapper, key), key);
+}
+
+zs::secure_string read_secret_credential(const zs::data_wrapper_interface& wrapper, const std::string& key) {
+    const zs::kind_securestring::validation_rules rules{0, ".*"};
+    return zs::secure_string{within_credential_limit(
+        zs::kind_securestring::parse_and_validate(wrapper.get_secure_setting(key), rules), key)};
 }
 
 std::string read_proxy_host(const zs::data_wrapper_interface& wrapper, const std::string& key) {
