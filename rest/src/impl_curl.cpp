@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -461,9 +460,10 @@ bool limit_next_attempt(CURL* h, std::chrono::steady_clock::time_point deadline)
 // (limit_ms, 0 for none): a retry gets what is left of it, and none starts when nothing is left,
 // which ends the request with that last TLS failure. shown_url is the URL without user
 // information; `shown` makes a text of libcurl fit for a message (user information and secrets
-// taken out).
-void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& shown_url,
-                          const std::function<std::string(std::string)>& shown) {
+// taken out), called only on a failure: a template rather than a std::function, which would
+// allocate for its captures on every request.
+template <class Shown>
+void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& shown_url, const Shown& shown) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (int attempt = 1;; ++attempt) {
         const CURLcode code = curl.perform();
