@@ -118,8 +118,11 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
     bool body_quotes_secret = false;
     {
         // Servers and gateways that echo the request put its Authorization header in the body. The
-        // status line is the module's own text; the body is the server's.
-        auto line = "Response: " + response.str_before_body({});
+        // status line is the module's own text; the body is the server's. The line gets room for
+        // both at once, as the body's copy is most of it.
+        std::string line;
+        line.reserve(response.body.size() + 64);
+        line.append("Response: ").append(response.str_before_body({}));
         body_quotes_secret = secrets.append_masked(line, response.body, libresthelper::MAX_RESPONSE_BODY_BYTES);
         log->log(liblog::severity::debug, line);
     }
