@@ -141,26 +141,40 @@ bool holds_at(std::string_view text, std::size_t at, std::string_view piece) {
            std::memcmp(text.data() + at, piece.data(), piece.size()) == 0;
 }
 
-// The end of the place that holds secret from its byte `from` on, read from text[at] on: each
-// character either as it stands or as an escape of it. npos where the text holds none there.
-std::size_t match_end(std::string_view text, std::size_t at, std::string_view secret, std::size_t from) {
-    for (std::size_t i = from; i < secret.size();) {
-        const auto c = character_at(secret, i);
-        if (at < text.size() && text[at] == '\\') {
-            const auto escape = escape_at(text, at);
-            if (escape.length != 0 && escape.point == c.point) {
-                at += escape.length;
-                i += c.length;
-                continue;
-            }
-        }
-        if (!holds_at(text, at, secret.substr(i, c.length))) {
-            return npos;
-        }
-        at += c.length;
-        i += c.length;
+// The bytes of a character in UTF-8; none for a lone surrogate, which no secret holds.
+std::size_t utf8_bytes(char32_t point, std::array<char, 4>& bytes) {
+    if (point >= 0xD800 && point <= 0xDFFF) {
+        return 0;
     }
-    return at;
+    if (point < 0x80) {
+        bytes[0] = static_cast<char>(point);
+        return 1;
+    }
+    const std::size_t length = point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
+    for (std::size_t k = length - 1; k > 0; --k) {
+        bytes[k] = static_cast<char>(0x80 | (point & 0x3F));
+        point >>= 6;
+    }
+    constexpr std::array<unsigned, 5> lead{0, 0, 0xC0, 0xE0, 0xF0};
+    bytes[0] = static_cast<char>(lead[length] | point);
+    return length;
+}
+
+// The token of a JSON text, an escape or a byte, that holds text[at]. An escape takes at most
+// twelve bytes, and from a byte that no backslash precedes the text is read in step with its own
+// escapes before it reaches at.
+secret_mask::span token_around(std::string_view text, std::size_t at) {
+    std::size_t begin = at - std::min<std::size_t>(at, 11);
+    while (begin > 0 && text[begin - 1] == '\\') {
+        --begin;
+    }
+    for (;;) {
+        const std::size_t length = text[begin] == '\\' ? std::max<std::size_t>(escape_at(text, begin).length, 1) : 1;
+        if (begin + length > at) {
+            return {begin, begin + length};
+        }
+        begin += length;
+    }
 }
 
 std::size_t saturated_sum(std::size_t a, std::size_t b) {
@@ -236,8 +250,9 @@ void secret_mask::add(const std::string& text) {
     forms.push_back({static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(text.size()),
                      static_cast<std::uint32_t>(anchor)});
     texts += text;
-    longest = std::max(longest, text.size());
     furthest_anchor = std::max(furthest_anchor, anchor);
+    // Written escaped, a character takes at most six bytes, twelve beyond U+FFFF.
+    std::size_t escaped_bytes = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = character_at(text, i);
         if (c.point < 128) {
@@ -245,8 +260,10 @@ void secret_mask::add(const std::string& text) {
         } else {
             holds_non_ascii = true;
         }
+        escaped_bytes += c.point >= RAW_BYTE ? 1 : c.point > 0xFFFF ? 12 : 6;
         i += c.length;
     }
+    reach = std::max(reach, escaped_bytes);
 }
 
 void secret_mask::literal_places(std::string_view text, std::size_t from, std::size_t to, std::vector<span>& found,
@@ -278,13 +295,20 @@ void secret_mask::literal_places(std::string_view text, std::size_t from, std::s
     }
 }
 
-// A place that holds an escape is found from its first one, at a backslash: the bytes before it
-// stand as they are, so they are the secret's bytes up to a character that the escape stands for.
-// Most backslashes of a server's JSON escape a quote or a line break, which few secrets hold.
+// A place that holds an escape is found by reading the text as a JSON reader does, every escape
+// decoded, around each backslash that escapes a character a secret holds: such a place lies
+// within `reach` bytes of each of its escapes. Most backslashes of a server's JSON escape a quote
+// or a line break, which few secrets hold, and cost no more than that look. Each region is read
+// once per secret with the Knuth-Morris-Pratt automaton, so that a text cannot make the search
+// compare a long secret again at every place.
 void secret_mask::escaped_places(std::string_view text, std::size_t from, std::size_t to, std::vector<span>& found,
                                  bool first_only) const {
     const char* const start = text.data();
-    const std::size_t end = std::min(text.size(), saturated_sum(to, longest));
+    const std::size_t end = std::min(text.size(), saturated_sum(to, reach));
+    std::optional<span> region;
+    const auto read_region = [&] {
+        return region && decoded_places(text, *region, from, to, found, first_only) && first_only;
+    };
     for (std::size_t next = from; next < end;) {
         const auto* hit = static_cast<const char*>(std::memchr(start + next, '\\', end - next));
         if (hit == nullptr) {
@@ -298,30 +322,100 @@ void secret_mask::escaped_places(std::string_view text, std::size_t from, std::s
         if (escape.length == 0 || !held) {
             continue;
         }
-        for (const auto& f : forms) {
-            const auto secret = text_of(f);
-            for (std::size_t i = 0; i < secret.size();) {
-                const auto c = character_at(secret, i);
-                if (c.point == escape.point && at >= i && at - i >= from && at - i < to &&
-                    holds_at(text, at - i, secret.substr(0, i))) {
-                    const auto place_end = match_end(text, at, secret, i);
-                    if (place_end != npos) {
-                        found.push_back({at - i, place_end});
-                        if (first_only) {
-                            return;
-                        }
+        const std::size_t region_end = std::min(text.size(), saturated_sum(at, reach));
+        if (region && at - std::min(at, reach) <= region->end) {
+            region->end = region_end;
+            continue;
+        }
+        if (read_region()) {
+            return;
+        }
+        // Read from a byte that no backslash precedes: there the reading is in step with the
+        // text's own escapes, or gets so before any that holds a character of a secret.
+        std::size_t region_begin = at - std::min(at, reach);
+        while (region_begin > 0 && text[region_begin - 1] == '\\') {
+            --region_begin;
+        }
+        region = span{region_begin, region_end};
+    }
+    read_region();
+}
+
+// The places of the region's text as a JSON reader reads it whose first byte lies in [from, to);
+// true when it found one.
+bool secret_mask::decoded_places(std::string_view text, span region, std::size_t from, std::size_t to,
+                                 std::vector<span>& found, bool first_only) const {
+    bool any = false;
+    std::vector<std::uint32_t> failure;
+    // Where the token of each of the last decoded bytes begins in the text, one for each byte of
+    // the secret.
+    std::vector<std::size_t> token_of;
+    for (const auto& f : forms) {
+        const auto secret = text_of(f);
+        const std::size_t size = secret.size();
+        failure.assign(size, 0);
+        for (std::size_t i = 1, k = 0; i < size; ++i) {
+            while (k > 0 && secret[i] != secret[k]) {
+                k = failure[k - 1];
+            }
+            k += secret[i] == secret[k] ? 1 : 0;
+            failure[i] = static_cast<std::uint32_t>(k);
+        }
+        token_of.assign(size, 0);
+        std::size_t matched = 0;
+        std::size_t decoded = 0;
+        for (std::size_t at = region.begin; at < region.end;) {
+            std::array<char, 4> bytes{text[at]};
+            std::size_t length = 1;
+            std::size_t token_end = at + 1;
+            if (text[at] == '\\') {
+                const auto escape = escape_at(text, at);
+                if (escape.length != 0) {
+                    length = utf8_bytes(escape.point, bytes);
+                    token_end = at + escape.length;
+                    if (length == 0) {
+                        matched = 0;
                     }
                 }
-                i += c.length;
             }
+            for (std::size_t k = 0; k < length; ++k) {
+                while (matched > 0 && secret[matched] != bytes[k]) {
+                    matched = failure[matched - 1];
+                }
+                matched += secret[matched] == bytes[k] ? 1 : 0;
+                token_of[decoded % size] = at;
+                ++decoded;
+                if (matched == size) {
+                    const std::size_t begin = token_of[decoded % size];
+                    if (begin >= from && begin < to) {
+                        found.push_back({begin, token_end});
+                        any = true;
+                        if (first_only) {
+                            return true;
+                        }
+                    }
+                    matched = failure[size - 1];
+                }
+            }
+            at = token_end;
         }
     }
+    return any;
 }
 
 void secret_mask::places_in(std::string_view text, std::size_t from, std::size_t to, bool has_backslash,
                             std::vector<span>& found, bool first_only) const {
     literal_places(text, from, to, found, first_only);
-    if (has_backslash && !(first_only && !found.empty())) {
+    if (!has_backslash) {
+        return;
+    }
+    // A secret as it stands may also stand across the escapes of a JSON text: its mask then takes
+    // them whole, since half an escape would change how a reader reads the rest.
+    for (auto& place : found) {
+        place.begin = token_around(text, place.begin).begin;
+        place.end = token_around(text, place.end - 1).end;
+    }
+    if (!(first_only && !found.empty())) {
         escaped_places(text, from, to, found, first_only);
     }
 }
@@ -348,9 +442,9 @@ bool secret_mask::append_masked(std::string& out, std::string_view text, std::si
         return std::any_of(kept.begin(), kept.end(),
                            [&](const span& own) { return own.begin <= place.begin && place.end <= own.end; });
     };
-    // A piece is at least a few times the longest secret, so that the bytes read again at its end
+    // A piece is at least a few times the longest place, so that the bytes read again at its end
     // stay few.
-    const std::size_t piece = std::max(PIECE_BYTES, 4 * longest);
+    const std::size_t piece = std::max(PIECE_BYTES, 4 * reach);
     std::vector<span> found;
     bool masked = false;
     bool cut = false;
@@ -382,8 +476,9 @@ bool secret_mask::append_masked(std::string& out, std::string_view text, std::si
             }
             pending = place;
         }
-        // Nothing before the pending mask, or before the next piece, is masked any more.
-        const std::size_t settled = pending ? pending->begin : to;
+        // Nothing before the pending mask is masked any more, nor before the next piece less the
+        // bytes by which a mask that takes an escape whole may begin before its piece.
+        const std::size_t settled = pending ? pending->begin : to - std::min<std::size_t>(to, 11);
         if (!cut && settled > written) {
             cut = !writer.write(text.substr(written, settled - written));
             written = settled;

@@ -97,6 +97,8 @@ TEST(secret_mask, masks_a_secret_however_a_json_writer_escapes_each_of_its_chara
         {"hex that is none", {umlaut}, R"(p\u00g4ss)", R"(p\u00g4ss)"},
         {"half a surrogate pair", {beyond_bmp}, R"(k\ud83dy)", R"(k\ud83dy)"},
         {"a pair of another character", {beyond_bmp}, R"(k\ud83d\udd12y)", R"(k\ud83d\udd12y)"},
+        // Half an escape would change how a reader reads the rest.
+        {"as it stands across escapes, which the mask takes whole", {"a\\"}, R"(x\u000a\u0062y)", "x********y"},
     });
 }
 
@@ -198,6 +200,13 @@ TEST(secret_mask, masks_places_across_the_pieces_a_long_text_is_read_in) {
             EXPECT_TRUE(mask.apply(masked, no_limit));
             EXPECT_EQ(masked, std::string(before, '.') + "********.********");
         }
+    }
+    // A mask that takes an escape whole begins in the piece before.
+    for (std::size_t before = piece - 12; before <= piece; ++before) {
+        SCOPED_TRACE("escapes taken whole after " + std::to_string(before) + " bytes");
+        auto masked = std::string(before, '.') + R"(\u000a\u0062)";
+        EXPECT_TRUE(secret_mask({"a\\"}).apply(masked, no_limit));
+        EXPECT_EQ(masked, std::string(before, '.') + "********");
     }
 }
 

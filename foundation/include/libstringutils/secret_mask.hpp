@@ -64,6 +64,8 @@ private:
                         bool first_only) const;
     void escaped_places(std::string_view text, std::size_t from, std::size_t to, std::vector<span>& found,
                         bool first_only) const;
+    bool decoded_places(std::string_view text, span region, std::size_t from, std::size_t to, std::vector<span>& found,
+                        bool first_only) const;
 
     // Every secret's bytes one after the other: a sensor keeps its mask for its life, so it is
     // held in one block.
@@ -74,9 +76,10 @@ private:
     // The ASCII characters the secrets hold: an escape of any other one starts no match.
     std::uint64_t ascii_held[2] = {0, 0};
     bool holds_non_ascii = false;
-    // The longest secret, and the furthest its anchor stands from its start.
-    std::size_t longest = 0;
+    // The furthest a secret's anchor stands from its start, and the most bytes a secret takes
+    // with every character escaped.
     std::size_t furthest_anchor = 0;
+    std::size_t reach = 0;
 };
 
 }  // namespace tarvolin::monitoring_modules::libstringutils
