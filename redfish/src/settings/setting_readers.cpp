@@ -14,7 +14,7 @@ namespace zx = libzorihelper::utils::exceptions;
 
 namespace {
 
-const std::string& within_credential_limit(const std::string& text, const std::string& key) {
+std::string within_credential_limit(std::string text, const std::string& key) {
     if (text.size() > MAX_CREDENTIAL_BYTES) {
         throw zx::string_too_long(key, std::to_string(text.size()), std::to_string(MAX_CREDENTIAL_BYTES));
     }
