@@ -1,8 +1,12 @@
 #include <libstringutils/secret_mask.hpp>
 
+#include <libstringutils/text_cut.hpp>
+#include <test_peers/json_text.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@ namespace {
 
 using namespace tarvolin::monitoring_modules;
 using libstringutils::secret_mask;
+
+constexpr auto no_limit = std::string::npos;
 
 struct mask_case {
     std::string name;
@@ -23,7 +29,7 @@ void expect_masked(const std::vector<mask_case>& cases) {
         SCOPED_TRACE(c.name);
         const secret_mask mask(c.secrets);
         auto text = c.text;
-        EXPECT_EQ(mask.apply(text), c.text != c.expected);
+        EXPECT_EQ(mask.apply(text, no_limit), c.text != c.expected);
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(mask.finds(c.text), c.text != c.expected);
     }
@@ -61,6 +67,208 @@ TEST(secret_mask, masks_the_forms_a_json_string_holds) {
     });
 }
 
+// A JSON writer may escape any character of a secret, each in a form of its own.
+TEST(secret_mask, masks_a_secret_however_a_json_writer_escapes_each_of_its_characters) {
+    const std::string umlaut = "p\xC3\xA4ss";
+    const std::string beyond_bmp = "k\xF0\x9F\x94\x91y";
+    const std::string short_escaped = "q\"b\\s/f\b\f\n\r\t";
+    expect_masked({
+        {"a letter beyond ASCII", {umlaut}, R"("p\u00e4ss")", R"("********")"},
+        {"in upper-case hex", {umlaut}, R"("p\u00E4ss")", R"("********")"},
+        {"every character escaped", {umlaut}, R"(\u0070\u00E4\u0073\u0073)", "********"},
+        {"characters that HTML writers escape", {"a<b&c>"}, R"(a\u003cb\u0026c\u003E)", "********"},
+        {"a slash as \\/", {"ab/cd"}, R"(ab\/cd)", "********"},
+        {"a slash as \\u002f", {"ab/cd"}, R"(ab\u002Fcd)", "********"},
+        {"a surrogate pair", {beyond_bmp}, R"(k\ud83d\udd11y)", "********"},
+        {"a surrogate pair in upper case", {beyond_bmp}, R"(k\uD83D\uDD11y)", "********"},
+        {"the short escapes", {short_escaped}, R"(q\"b\\s\/f\b\f\n\r\t)", "********"},
+        {"their characters as \\u",
+         {short_escaped},
+         R"(q\u0022b\u005cs\u002ff\u0008\u000C\u000a\u000d\u0009)",
+         "********"},
+        {"an escape first", {"\"x"}, R"({"a":"\"x"})", R"({"a":"********"})"},
+        {"beside other escapes",
+         {umlaut},
+         R"({"note":"\"x\"\n","pw":"p\u00e4ss"})",
+         R"({"note":"\"x\"\n","pw":"********"})"},
+        {"escaped and as it stands, touching", {"ab"}, R"(ab\u0061b)", "********"},
+        {"an escape of another character", {umlaut}, R"(p\u00e5ss)", R"(p\u00e5ss)"},
+        {"an escape cut short", {umlaut}, R"(p\u00e)", R"(p\u00e)"},
+        {"hex that is none", {umlaut}, R"(p\u00g4ss)", R"(p\u00g4ss)"},
+        {"half a surrogate pair", {beyond_bmp}, R"(k\ud83dy)", R"(k\ud83dy)"},
+        {"a pair of another character", {beyond_bmp}, R"(k\ud83d\udd12y)", R"(k\ud83d\udd12y)"},
+        // Half an escape would change how a reader reads the rest.
+        {"as it stands across escapes, which the mask takes whole", {"a\\"}, R"(x\u000a\u0062y)", "x********y"},
+    });
+}
+
+// Random secrets of characters that JSON writes in several forms, each character written in a
+// form chosen at random among those it has, in random text: no reader of the masked text may
+// find the secret.
+TEST(secret_mask, no_writing_of_a_secret_reads_as_the_secret_once_masked) {
+    struct symbol {
+        std::string utf8;
+        char32_t point;
+        char escape_letter;
+    };
+    const std::vector<symbol> alphabet{
+        {"a", U'a', 0},
+        {"/", U'/', '/'},
+        {"\"", U'"', '"'},
+        {"\\", U'\\', '\\'},
+        {"\n", U'\n', 'n'},
+        {"\x01", 1, 0},
+        {"<", U'<', 0},
+        {"\xC3\xA4", 0xE4, 0},
+        {"\xE2\x82\xAC", 0x20AC, 0},
+        {"\xF0\x9F\x94\x91", 0x1F511, 0},
+    };
+    std::mt19937 random(7);
+    const auto unit = [](unsigned value, bool upper) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, upper ? "\\u%04X" : "\\u%04x", value);
+        return std::string(buffer);
+    };
+    const auto written = [&](const symbol& c) {
+        const bool upper = random() % 2 == 0;
+        switch (random() % 3) {
+        case 0:
+            if (c.point >= 0x20 && c.point != U'"' && c.point != U'\\') {
+                return c.utf8;
+            }
+            [[fallthrough]];
+        case 1:
+            if (c.escape_letter != 0) {
+                return std::string{'\\', c.escape_letter};
+            }
+            [[fallthrough]];
+        default:
+            if (c.point > 0xFFFF) {
+                const auto offset = static_cast<unsigned>(c.point - 0x10000);
+                return unit(0xD800 + (offset >> 10), upper) + unit(0xDC00 + (offset & 0x3FF), upper);
+            }
+            return unit(static_cast<unsigned>(c.point), upper);
+        }
+    };
+    const auto some = [&](std::size_t most, std::string& plain, std::string& json) {
+        for (std::size_t n = random() % (most + 1); n > 0; --n) {
+            const auto& c = alphabet[random() % alphabet.size()];
+            plain += c.utf8;
+            json += written(c);
+        }
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string secret;
+        std::string secret_json;
+        while (secret.empty()) {
+            some(5, secret, secret_json);
+        }
+        std::string ignored;
+        std::string text = "\"";
+        some(4, ignored, text);
+        text += secret_json;
+        some(4, ignored, text);
+        if (random() % 3 == 0) {
+            // The secret once more, each character written anew.
+            for (std::size_t at = 0; at < secret.size();) {
+                const auto c = std::find_if(alphabet.begin(), alphabet.end(), [&](const symbol& s) {
+                    return secret.compare(at, s.utf8.size(), s.utf8) == 0;
+                });
+                text += written(*c);
+                at += c->utf8.size();
+            }
+        }
+        text += "\"";
+        ASSERT_NE(test_peers::json_unescaped(text).find(secret), std::string::npos);
+        auto masked = text;
+        secret_mask({secret}).apply(masked, no_limit);
+        SCOPED_TRACE(text + " masked as " + masked);
+        ASSERT_EQ(test_peers::json_unescaped(masked).find(secret), std::string::npos);
+    }
+}
+
+// A long text is read a piece of 64 KiB at a time: a place across the end of a piece, or masks that
+// touch across it, are masked as anywhere else.
+TEST(secret_mask, masks_places_across_the_pieces_a_long_text_is_read_in) {
+    const std::size_t piece = 65536;
+    const secret_mask mask({"s3cr\xC3\xA4t"});
+    for (const std::string written : {"s3cr\xC3\xA4t", R"(s3cr\u00e4t)", R"(\u0073\u0033\u0063\u0072\u00E4\u0074)"}) {
+        for (std::size_t before = piece - written.size() - 1; before <= piece + 1; ++before) {
+            SCOPED_TRACE(written + " after " + std::to_string(before) + " bytes");
+            const std::string text = std::string(before, '.') + written + written + "." + written;
+            auto masked = text;
+            EXPECT_TRUE(mask.apply(masked, no_limit));
+            EXPECT_EQ(masked, std::string(before, '.') + "********.********");
+        }
+    }
+    // A mask that takes an escape whole begins in the piece before.
+    for (std::size_t before = piece - 12; before <= piece; ++before) {
+        SCOPED_TRACE("escapes taken whole after " + std::to_string(before) + " bytes");
+        auto masked = std::string(before, '.') + R"(\u000a\u0062)";
+        EXPECT_TRUE(secret_mask({"a\\"}).apply(masked, no_limit));
+        EXPECT_EQ(masked, std::string(before, '.') + "********");
+    }
+}
+
+// A one-byte secret becomes eight bytes wherever it stands: the masked text stops at the limit,
+// cut with its mark, and is never built longer first.
+TEST(secret_mask, a_masked_text_never_grows_past_its_limit) {
+    const std::size_t limit = 1 << 20;
+    std::string text;
+    std::string masked;
+    for (std::size_t i = 0; i < limit / 2; ++i) {
+        text += "a_";
+        masked += "********_";
+    }
+    const std::string prefix = "Response: ";
+    const secret_mask mask({"a"});
+    std::string line = prefix;
+    EXPECT_TRUE(mask.append_masked(line, text, limit));
+    EXPECT_EQ(line, prefix + masked.substr(0, limit) + "... (cut)");
+    EXPECT_LE(line.capacity(), prefix.size() + limit + libstringutils::CUT_MARK.size() + 1)
+        << "never built longer than the cut text";
+
+    // The same limit with nothing to mask.
+    std::string plain = prefix;
+    EXPECT_FALSE(secret_mask({"b"}).append_masked(plain, text + "x", limit));
+    EXPECT_EQ(plain, prefix + text + "... (cut)");
+    plain = prefix;
+    EXPECT_FALSE(secret_mask().append_masked(plain, text + "x", limit));
+    EXPECT_EQ(plain, prefix + text + "... (cut)");
+}
+
+TEST(secret_mask, tells_of_a_secret_beyond_the_cut) {
+    const std::string text = std::string(100, 'x') + "s3cret";
+    std::string out;
+    EXPECT_TRUE(secret_mask({"s3cret"}).append_masked(out, text, 10));
+    EXPECT_EQ(out, "xxxxxxxxxx... (cut)");
+    auto in_place = text;
+    EXPECT_TRUE(secret_mask({"s3cret"}).apply(in_place, 10));
+    EXPECT_EQ(in_place, "xxxxxxxxxx... (cut)");
+}
+
+// The caller's own values in a text (a host, a port, a number it wrote) are no echo of a secret
+// that is short enough to stand inside them; a place that reaches beyond them still is.
+TEST(secret_mask, leaves_places_inside_the_spans_kept_and_masks_those_beyond_them) {
+    const std::string text = "Failed to connect to 127.0.0.1 port 18799 after 1 ms: echo 1";
+    const std::vector<secret_mask::span> own{{21, 30}, {36, 41}, {48, 49}};
+    struct kept_case {
+        std::string name, secret, expected;
+    };
+    const std::vector<kept_case> cases{
+        {"inside each span", "1", "Failed to connect to 127.0.0.1 port 18799 after 1 ms: echo ********"},
+        {"across a span's end", "1 port", "Failed to connect to 127.0.0.******** 18799 after 1 ms: echo 1"},
+        {"a whole span and more", "port 18799", "Failed to connect to 127.0.0.1 ******** after 1 ms: echo 1"},
+        {"exactly a span", "18799", "Failed to connect to 127.0.0.1 port 18799 after 1 ms: echo 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto masked = text;
+        EXPECT_EQ(secret_mask({c.secret}).apply(masked, no_limit, own), c.expected != text);
+        EXPECT_EQ(masked, c.expected);
+    }
+}
+
 // The scan skips most bytes: on texts of few letters, where secrets overlap and repeat at
 // every offset, it must find exactly the places a plain search finds.
 TEST(secret_mask, skips_no_place_a_plain_search_finds) {
@@ -91,7 +299,7 @@ TEST(secret_mask, skips_no_place_a_plain_search_finds) {
         }
         SCOPED_TRACE(text + " with " + secrets[0] + ", " + secrets[1]);
         auto masked = text;
-        secret_mask(secrets).apply(masked);
+        secret_mask(secrets).apply(masked, no_limit);
         ASSERT_EQ(masked, expected);
     }
 }

@@ -30,6 +30,9 @@ TEST(cut_text, keeps_short_texts_and_cuts_long_ones_before_a_split_sequence) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(libstringutils::cut_text(c.text, c.max_bytes), c.expected);
+        auto in_place = c.text;
+        EXPECT_EQ(libstringutils::cut_in_place(in_place, c.max_bytes), c.text != c.expected);
+        EXPECT_EQ(in_place, c.expected);
     }
 }
 

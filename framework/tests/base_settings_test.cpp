@@ -133,6 +133,33 @@ TEST(base_settings, timeout_is_required_and_not_negative) {
     EXPECT_EQ(base_settings(wrapper).timeout, 0);
 }
 
+// User information would reach the server as credentials beside the module's own: refused
+// where the host is read, naming the setting and never quoting the text.
+TEST(base_settings, a_host_is_a_name_or_an_address_without_user_information) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"bmc.example", true},    {"127.0.0.1", true}, {"[fe80::1]", true}, {"evil.example@127.0.0.1", false},
+        {"user:Hid3@bmc", false}, {"@bmc", false},
+    };
+    for (const auto& [host, accepted] : cases) {
+        SCOPED_TRACE(host);
+        recording_wrapper wrapper;
+        wrapper.values["host"] = host;
+        if (accepted) {
+            EXPECT_EQ(base_settings(wrapper).host, host);
+            continue;
+        }
+        try {
+            base_settings{wrapper};
+            ADD_FAILURE() << "accepted";
+        } catch (const exceptions::setting_invalid& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Setting value host is invalid. User information", 0), 0u)
+                << error.what();
+            EXPECT_EQ(std::string(error.what()).find(host), std::string::npos) << "the text is not quoted";
+        }
+        EXPECT_EQ(wrapper.asked.size(), 1u) << "refused before the next setting";
+    }
+}
+
 TEST(base_settings, the_cloud_key_is_a_secret_not_a_plain_setting) {
     recording_wrapper wrapper;
     wrapper.values["tarvolincloudapikey"] = wrapper.secrets["tarvolincloudapikey"];

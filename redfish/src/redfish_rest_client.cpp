@@ -20,7 +20,6 @@
 #include <libresthelper/rest_request.hpp>
 #include <libresthelper/url_parser.hpp>
 #include <libstringutils/string_utils.hpp>
-#include <libstringutils/text_cut.hpp>
 #include <redfish/exceptions.hpp>
 
 namespace tarvolin::monitoring_modules::redfish {
@@ -123,19 +122,20 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
     ++requests;
     {
         // A path from a settings block or a link is quoted up to the size a body may have.
-        auto line = "Requesting: " + path.get_url_encoded();
-        if (line.size() > libresthelper::MAX_RESPONSE_BODY_BYTES) {
-            line = libstringutils::cut_text(line, libresthelper::MAX_RESPONSE_BODY_BYTES);
-        }
-        secrets.apply(line);
+        std::string line = "Requesting: ";
+        secrets.append_masked(line, path.get_url_encoded(), libresthelper::MAX_RESPONSE_BODY_BYTES);
         log->log(liblog::severity::debug, line);
     }
     auto response = rest->get_response(libresthelper::rest_request::get(path));
     bool body_quotes_secret = false;
     {
-        // Servers and gateways that echo the request put its Authorization header in the body.
-        auto line = "Response: " + response.str({});
-        body_quotes_secret = secrets.apply(line);
+        // Servers and gateways that echo the request put its Authorization header in the body. The
+        // status line is the module's own text; the body is the server's. The line gets room for
+        // both at once, as the body's copy is most of it.
+        std::string line;
+        line.reserve(response.body.size() + 64);
+        line.append("Response: ").append(response.str_before_body({}));
+        body_quotes_secret = secrets.append_masked(line, response.body, libresthelper::MAX_RESPONSE_BODY_BYTES);
         log->log(liblog::severity::debug, line);
     }
     response.check_response_code_and_throw_on_failure();
@@ -153,9 +153,9 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource
     std::optional<libresthelper::rest_response> masked;
     if (body_quotes_secret || headers_quote_secret) {
         masked = response;
-        secrets.apply(masked->body);
+        secrets.apply(masked->body, libresthelper::MAX_RESPONSE_BODY_BYTES);
         for (auto& header : masked->response_headers) {
-            secrets.apply(header.second);
+            secrets.apply(header.second, libresthelper::MAX_RESPONSE_BODY_BYTES);
         }
     }
     try {

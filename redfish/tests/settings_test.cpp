@@ -243,6 +243,93 @@ TEST(connection_settings, texts_are_stored_as_given_and_the_proxy_port_may_be_em
     EXPECT_THROW(rs::redfish_check{block}, mm::libi18n::i18n_exception);
 }
 
+// The message with which the check's settings refuse a block; nothing when they take it.
+std::optional<mm::libi18n::i18n_msg> refusal_of(const map_settings& block) {
+    try {
+        rs::redfish_check{block};
+        return std::nullopt;
+    } catch (const mm::libi18n::i18n_exception& e) {
+        return e.i18n_what();
+    }
+}
+
+// libcurl reads a scheme, a port or user information in the proxy's host as the proxy's type, port
+// or credentials: the setting is a host name or address only, refused otherwise with its key and
+// never quoted.
+TEST(connection_settings, the_proxy_host_is_a_host_name_or_an_ip_address) {
+    struct host_case {
+        std::string host;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<host_case> cases{
+        {"", ""},
+        {"proxy.example", ""},
+        {"proxy.example.", ""},
+        {"proxy-1_a", ""},
+        {"127.0.0.1", ""},
+        {"::1", ""},
+        {"[::1]", ""},
+        {"[fe80::1:2]", ""},
+        {"socks5h://127.0.0.1", "A scheme"},
+        {"http://proxy.example", "A scheme"},
+        {"puser:Hid3@proxy.example", "User information"},
+        {"@proxy.example", "User information"},
+        {"proxy.example:3128", "A port"},
+        {"127.0.0.1:", "A port"},
+        {"[::1]:3128", "A port"},
+        {"proxy.example/path", "A path"},
+        {"proxy.example?x", "A path"},
+        {"proxy example", "A host name or an IP address is expected."},
+        {"proxy..example", "A host name or an IP address is expected."},
+        {"[proxy.example]", "A host name or an IP address is expected."},
+        {"fe80::1%eth0", "A host name or an IP address is expected."},
+        {"pr\xC3\xB6xy", "A host name or an IP address is expected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        auto block = connection_block();
+        block.values["httpproxy.httpproxygroup.name"] = c.host;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(rs::redfish_check{block}.proxy_section.group.name, c.host);
+            continue;
+        }
+        const auto message = refusal_of(block);
+        ASSERT_TRUE(message) << "accepted";
+        EXPECT_EQ(
+            message->transport_form.rfind("#:libzorihelper.error.setting_invalid[httpproxy.httpproxygroup.name,", 0),
+            0u)
+            << message->transport_form;
+        EXPECT_NE(message->english_text.find(c.refusal), std::string::npos) << message->english_text;
+        EXPECT_EQ(message->english_text.find(c.host), std::string::npos) << "the text is not quoted";
+        EXPECT_EQ(block.asked.back().key, "httpproxy.httpproxygroup.name") << "refused where it is read";
+    }
+}
+
+// A user or password beyond 1,024 bytes is refused with its key and the limit, never quoted.
+TEST(connection_settings, users_and_passwords_hold_at_most_1024_bytes) {
+    const strings keys{"redfish_credentials_section.credentials_group.user",
+                       "redfish_credentials_section.credentials_group.password", "httpproxy.httpproxygroup.user",
+                       "httpproxy.httpproxygroup.password"};
+    for (const auto& key : keys) {
+        for (const std::size_t bytes : {1024U, 1025U, 10'000'000U}) {
+            SCOPED_TRACE(key + " of " + std::to_string(bytes) + " bytes");
+            auto block = connection_block();
+            const std::string text(bytes, 'c');
+            (key.ends_with(".password") ? block.secrets : block.values)[key] = text;
+            const auto message = refusal_of(block);
+            if (bytes <= rs::MAX_CREDENTIAL_BYTES) {
+                EXPECT_FALSE(message) << message->english_text;
+                continue;
+            }
+            ASSERT_TRUE(message) << "accepted";
+            EXPECT_EQ(message->transport_form,
+                      "#:libzorihelper.error.string_too_long[" + key + "," + std::to_string(bytes) + ",1024]");
+            EXPECT_EQ(message->english_text.find("cccc"), std::string::npos) << "the text is not quoted";
+            EXPECT_EQ(block.asked.back().key, key) << "refused where it is read";
+        }
+    }
+}
+
 TEST(settings_aggregates, a_moved_aggregate_keeps_every_text_and_leaves_the_secrets_of_its_source) {
     auto block = block_with(POWER_SUPPLY_KEYS);
     block.secrets["tarvolincloudapikey"] = "api-key";

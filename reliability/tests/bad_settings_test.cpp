@@ -62,6 +62,8 @@ struct bad_block {
     // The word that says what was wrong: the setting's key, the bad value, the fault.
     std::string names;
     std::vector<operation> applies_to{operations.begin(), operations.end()};
+    // A text of the block that the refusal must not quote (a secret, or what stands for one).
+    std::string never_quoted{};
 };
 
 block_bytes serialized(const settings_block& block) {
@@ -70,6 +72,12 @@ block_bytes serialized(const settings_block& block) {
 
 std::function<block_bytes(settings_block)> setting(const std::string& key, const std::string& value) {
     return [=](settings_block block) { return serialized(block.set(key, value)); };
+}
+
+std::function<block_bytes(settings_block)> secret(const std::string& key, const std::string& value) {
+    return [=](settings_block block) {
+        return serialized(block.set_secret(key, value));
+    };
 }
 
 std::function<block_bytes(settings_block)> without(const std::string& key) {
@@ -93,15 +101,33 @@ std::vector<bad_block> bad_blocks() {
     const std::string deserialization = "libzorihelper.error.message_deserialization_failed";
     const std::string not_available = "libzorihelper.error.setting_not_available";
     const std::string selection = "libzorihelper.error.setting_selection_parse_error";
+    const std::string invalid = "libzorihelper.error.setting_invalid";
+    const std::string too_long = "libzorihelper.error.string_too_long";
     const std::string path_key = module_harness::metascan_key("system_health_sensor", "path");
+    const std::vector<operation> all{operations.begin(), operations.end()};
+    // Far beyond any credential: 10 MB, whose Basic token libcurl could not send.
+    const auto huge = [](char c) {
+        return std::string(10'000'000, c);
+    };
     const auto replace_first = [](std::string from, std::string to) {
         return [=](std::string block) { return block.replace(block.find(from), from.size(), to); };
     };
     return {
         // The block itself.
-        {"a null pointer", [](settings_block) { return block_bytes{std::nullopt, 100}; }, deserialization, "settings block"},
-        {"size 0", [](settings_block b) { return block_bytes{b.serialize(), 0}; }, deserialization, "settings block"},
-        {"a size short of the text", [](settings_block b) { return block_bytes{b.serialize(), 40}; },
+        {"a null pointer",
+         [](settings_block) {
+             return block_bytes{std::nullopt, 100};
+         },
+         deserialization, "settings block"},
+        {"size 0",
+         [](settings_block b) {
+             return block_bytes{b.serialize(), 0};
+         },
+         deserialization, "settings block"},
+        {"a size short of the text",
+         [](settings_block b) {
+             return block_bytes{b.serialize(), 40};
+         },
          deserialization, "settings block"},
         {"a NUL byte", text([](std::string b) { return b.insert(b.size() - 1, std::string(1, '\0')); }),
          deserialization, "settings block"},
@@ -123,15 +149,24 @@ std::vector<bad_block> bad_blocks() {
          "settings block"},
         {"a key among settings and secrets", text(replace_first("\"secrets\":{", "\"secrets\":{\"host\":\"x\",")),
          deserialization, "settings block"},
-        {"channels that are no list", json_member("channels", json{{"id", 1}}), deserialization, "settings block",
+        {"channels that are no list",
+         json_member("channels", json{{"id", 1}}),
+         deserialization,
+         "settings block",
          {operation::create}},
         // What it asks for.
         {"an unknown kind", [](settings_block b) { return serialized(b.set_kind("no_such_sensor")); },
          "libzorihelper.error.sensor_registry", "no_such_sensor"},
-        {"a meta-scan created as a sensor", [](settings_block b) { return serialized(b.set_kind("system_health_metascan")); },
-         "libzorihelper.error.sensor_registry", "system_health_metascan", {operation::create}},
-        {"a sensor run as a meta-scan", [](settings_block b) { return serialized(b.set_kind("system_health_sensor")); },
-         "libzorihelper.error.sensor_registry", "system_health_sensor", {operation::metascan, operation::check}},
+        {"a meta-scan created as a sensor",
+         [](settings_block b) { return serialized(b.set_kind("system_health_metascan")); },
+         "libzorihelper.error.sensor_registry",
+         "system_health_metascan",
+         {operation::create}},
+        {"a sensor run as a meta-scan",
+         [](settings_block b) { return serialized(b.set_kind("system_health_sensor")); },
+         "libzorihelper.error.sensor_registry",
+         "system_health_sensor",
+         {operation::metascan, operation::check}},
         // Its settings.
         {"no host", without(keys::host), not_available, keys::host},
         {"no password", without(keys::password), not_available, keys::password},
@@ -150,6 +185,28 @@ std::vector<bad_block> bad_blocks() {
         {"timeout -1", setting(keys::timeout, "-1"), "libzorihelper.error.setting_invalid_less_min", "-1"},
         {"interval 0", setting(keys::interval, "0"), "libzorihelper.error.setting_invalid_less_min", "0"},
         {"ipversion IPv5", setting(keys::ipversion, "IPv5"), selection, "IPv5"},
+        // The proxy host is a host name or address: the proxy is always an HTTP proxy, and its
+        // port and credentials are settings of their own.
+        {"a proxy host with a scheme", setting(keys::proxy_host, "socks5h://127.0.0.1"), invalid, keys::proxy_host},
+        {"a proxy host with a port", setting(keys::proxy_host, "127.0.0.1:3128"), invalid, keys::proxy_host},
+        {"a proxy address in brackets with a port", setting(keys::proxy_host, "[::1]:3128"), invalid, keys::proxy_host},
+        {"a proxy host with user information", setting(keys::proxy_host, "proxy-user:Hid3InHost@127.0.0.1"), invalid,
+         keys::proxy_host, all, "Hid3InHost"},
+        {"a proxy host with a path", setting(keys::proxy_host, "127.0.0.1/proxy"), invalid, keys::proxy_host},
+        {"a proxy host with a blank", setting(keys::proxy_host, "proxy host"), invalid, keys::proxy_host},
+        {"a proxy address in brackets that is none", setting(keys::proxy_host, "[proxy]"), invalid, keys::proxy_host},
+        {"a host with user information", setting(keys::host, "evil.example@127.0.0.1"), invalid,
+         "Setting value host is invalid"},
+        // Credentials beyond the limit, named with the limit and never quoted.
+        {"a user of 10 MB", setting(keys::user, huge('u')), too_long, keys::user, all, huge('u').substr(0, 64)},
+        {"a password of 10 MB", secret(keys::password, huge('p')), too_long, keys::password, all,
+         huge('p').substr(0, 64)},
+        {"a proxy user of 10 MB", setting(keys::proxy_user, huge('v')), too_long, keys::proxy_user, all,
+         huge('v').substr(0, 64)},
+        {"a proxy password of 10 MB", secret(keys::proxy_password, huge('q')), too_long, keys::proxy_password, all,
+         huge('q').substr(0, 64)},
+        {"a password one byte beyond the limit", secret(keys::password, std::string(1025, 'p')), too_long,
+         "allowed length of 1024"},
         // A port or time-out without a value fails as std::bad_optional_access, as documented.
         {"an empty port", setting(keys::port, ""), "", ""},
         {"an empty timeout", setting(keys::timeout, ""), "", ""},
@@ -224,6 +281,10 @@ TEST(bad_settings, each_refusal_in_process_is_a_catalog_error_that_names_the_fau
                 EXPECT_EQ(message.transport_form.rfind("#:" + bad.key + "[", 0), 0U) << message.transport_form;
                 EXPECT_NE(message.english_text.find(bad.names), std::string::npos) << message.english_text;
                 EXPECT_EQ(message.english_text.find("{\"kind\""), std::string::npos) << "no bytes of the block";
+                if (!bad.never_quoted.empty()) {
+                    EXPECT_EQ(message.english_text.find(bad.never_quoted), std::string::npos) << "quoted";
+                    EXPECT_EQ(message.transport_form.find(bad.never_quoted), std::string::npos) << "quoted";
+                }
             } catch (const std::bad_optional_access&) {
                 ++refused;
                 EXPECT_EQ(bad.key, "") << "not a catalog error";

@@ -6,13 +6,16 @@
 
 #include <fake_redfish/fake_redfish_server.hpp>
 #include <libbase64/base64.hpp>
+#include <test_peers/child_process.hpp>
 #include <test_peers/fault_peer.hpp>
+#include <test_peers/json_text.hpp>
 #include <test_peers/test_certificate.hpp>
 #include <test_peers/tinyproxy_process.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,18 +35,29 @@ constexpr auto proxy_user = "proxy-monitor";
 constexpr auto proxy_password = "Px-3Lm2Proxysecret.y";
 constexpr auto cloud_api_key = "Cloud-Key-8Tq4Ysecret";
 
-const std::vector<std::string> tokens{"Qz9Sekret", "Lm2Proxysecret", "8Tq4Ysecret"};
+// A password of the characters that JSON writers escape each in a way of their own, around a
+// token: a letter beyond ASCII, "<", "&", "/" and a character beyond U+FFFF.
+const std::string escaped_password = "\xC3\xA4<&/Wq5Escsecret\xF0\x9F\x94\x91";
+
+const std::vector<std::string> tokens{"Qz9Sekret", "Lm2Proxysecret", "8Tq4Ysecret", "Wq5Escsecret"};
 
 // The forms in which a secret could leak: the distinctive tokens, and the Basic credentials.
 std::vector<std::string> leak_forms() {
     std::vector<std::string> forms = tokens;
-    for (const auto& pair : {credentials.user + ":" + credentials.password,
-                             std::string(proxy_user) + ":" + proxy_password}) {
+    forms.push_back(escaped_password);
+    for (const auto& pair :
+         {credentials.user + ":" + credentials.password, std::string(proxy_user) + ":" + proxy_password,
+          credentials.user + ":" + escaped_password}) {
         forms.push_back(libbase64::encode(pair));
     }
     forms.push_back(libbase64::encode(credentials.password));
     forms.push_back(libbase64::encode(proxy_password));
     return forms;
+}
+
+// A message as the host reads it, and its texts as a reader of the JSON they quote reads them.
+std::string read_twice(const std::string& raw) {
+    return test_peers::json_unescaped(test_peers::json_unescaped(raw));
 }
 
 class secrets_test : public ::testing::Test {
@@ -53,9 +67,11 @@ protected:
     void TearDown() override {
         std::size_t views = 0;
         for (const auto& message : sent) {
+            // However a server escaped what it echoed.
+            const auto read = read_twice(message.raw);
             for (const auto& form : leak_forms()) {
-                EXPECT_EQ(message.raw.find(form), std::string::npos)
-                    << "\"" << form << "\" in " << message.raw.substr(0, 400);
+                EXPECT_EQ(message.raw.find(form), std::string::npos) << "a secret in " << message.raw.substr(0, 60);
+                EXPECT_EQ(read.find(form), std::string::npos) << "a secret, escaped, in " << message.raw.substr(0, 60);
             }
             views += message.raw.find("********") != std::string::npos;
         }
@@ -168,6 +184,66 @@ TEST_F(secrets_test, flows_against_a_server_that_echoes_each_request) {
     EXPECT_GT(masked_echoes, 0) << "the echoes reached the log, masked";
 }
 
+// Other JSON writers escape what the gateway echoes: every character beyond ASCII and those that
+// HTML escapes as \uXXXX, in lower or upper case, slashes as "\/", or each character in a form of
+// its own. The password holds one character of each kind; the echoed Basic token is escaped too.
+TEST_F(secrets_test, flows_against_a_server_that_echoes_with_the_escapes_of_other_json_writers) {
+    const std::string masked_echo = R"("Password":"********")";
+    for (const auto escapes : {fake_redfish::echo_escaping::ascii_lower, fake_redfish::echo_escaping::ascii_upper,
+                               fake_redfish::echo_escaping::mixed}) {
+        SCOPED_TRACE(static_cast<int>(escapes));
+        fake_redfish::server_options options;
+        options.tree = small_tree();
+        options.credentials = fake_redfish::basic_credentials{credentials.user, escaped_password};
+        options.echo_requests = true;
+        options.echo_escapes = escapes;
+        const fake_redfish::fake_redfish_server echoing(options);
+        const auto before = sent.size();
+        every_flow([&](const std::string& kind) {
+            return secret_block(kind, echoing.port()).set_secret(keys::password, escaped_password);
+        });
+        const auto masked_echoes =
+            std::count_if(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(), [&](const auto& message) {
+                return test_peers::json_unescaped(message.raw).find(masked_echo) != std::string::npos;
+            });
+        EXPECT_GT(masked_echoes, 0) << "the echoes reached the log, masked";
+    }
+    EXPECT_TRUE(any_result([](const nlohmann::json& m) { return m.value("success", false); }));
+}
+
+// A password of one character stands inside many of the module's own texts: the host and port it
+// connects to, the numbers of libcurl's texts. They stay as they are, while what a server echoes
+// is masked.
+TEST_F(secrets_test, a_one_character_password_masks_the_echoes_and_leaves_the_module_texts_alone) {
+    const std::string one = "1";
+    const auto closed = test_peers::unused_port();
+    const auto& refused = keep(module.check(1, secret_block("redfish_check", closed).set_secret(keys::password, one)));
+    const auto reasons = refused.log_texts(0);
+    ASSERT_EQ(reasons.size(), 1U);
+    EXPECT_NE(reasons[0].find("Failed to connect to 127.0.0.1 port " + std::to_string(closed) + " after "),
+              std::string::npos)
+        << reasons[0];
+    EXPECT_EQ(reasons[0].find("********"), std::string::npos) << reasons[0];
+
+    fake_redfish::server_options options;
+    options.tree = small_tree();
+    options.credentials = fake_redfish::basic_credentials{credentials.user, one};
+    options.echo_requests = true;
+    const fake_redfish::fake_redfish_server echoing(options);
+    const auto before = sent.size();
+    every_flow(
+        [&](const std::string& kind) { return secret_block(kind, echoing.port()).set_secret(keys::password, one); });
+    std::size_t masked_echoes = 0;
+    for (auto message = sent.begin() + static_cast<std::ptrdiff_t>(before); message != sent.end(); ++message) {
+        const auto read = test_peers::json_unescaped(message->raw);
+        EXPECT_EQ(read.find(R"("Password":"1")"), std::string::npos) << "the echoed password";
+        EXPECT_EQ(read.find(libbase64::encode(credentials.user + ":" + one)), std::string::npos) << "the echoed token";
+        masked_echoes += read.find(R"("Password":"********")") != std::string::npos;
+    }
+    EXPECT_GT(masked_echoes, 0U);
+    EXPECT_TRUE(any_result([](const nlohmann::json& m) { return m.value("success", false); }));
+}
+
 TEST_F(secrets_test, flows_that_cannot_connect_or_verify_the_server) {
     const auto closed = test_peers::unused_port();
     every_flow([&](const std::string& kind) { return secret_block(kind, closed); });
@@ -218,6 +294,50 @@ TEST_F(secrets_test, settings_blocks_that_are_refused) {
             }));
             EXPECT_EQ(record.returned, 2);
         }
+    }
+}
+
+// Masked, a one-character password takes eight: with the password "1", a body of 32 MiB of "1_1_..."
+// made a "Response: " line four and a half times the body limit. The masked line stops at the
+// limit, and the call's memory with it; measured in a child process.
+TEST(masked_response_line, stops_at_the_body_limit_however_short_the_password) {
+    constexpr std::size_t body_limit = 32 * 1024 * 1024;
+    module_under_test module(small_tree(), {"monitor", "1"});
+    std::string body = R"({"Filler":")";
+    while (body.size() < body_limit - 64) {
+        body += "1_";
+    }
+    body += R"("})";
+    module.server().set_fault("/redfish/v1/Systems", {.body = body});
+    body = {};
+    const auto block = module.block("redfish_check").serialize();
+    const auto child = test_peers::run_in_child([&] {
+        module.library().execute_check(1, block);
+        std::size_t longest = 0;
+        std::string end;
+        for (const auto& message : module.recorder().take()) {
+            if (message.type() != "log") {
+                continue;
+            }
+            const auto text = message.json.at("text").get<std::string>();
+            if (text.starts_with("Response: ") && text.size() > longest) {
+                longest = text.size();
+                end = text.substr(text.size() - 18);
+            }
+        }
+        return std::to_string(longest) + " bytes, ending " + end;
+    });
+    ASSERT_TRUE(child.completed);
+    std::printf(
+        "check with the password \"1\" against a body of 32 MiB of \"1_\": the \"Response: \" line "
+        "%s\n",
+        child.result.c_str());
+    const auto longest = std::stoull(child.result);
+    EXPECT_LE(longest, body_limit + 64) << child.result;
+    EXPECT_TRUE(child.result.ends_with("*_... (cut)") || child.result.ends_with("*... (cut)")) << child.result;
+    if (child.peak_growth_bytes) {
+        std::printf("peak resident growth %zu MiB\n", *child.peak_growth_bytes >> 20);
+        EXPECT_LT(*child.peak_growth_bytes, 12 * body_limit);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <libresthelper/default_headers.hpp>
 #include <libresthelper/exceptions.hpp>
 #include <libresthelper/url_parser.hpp>
+#include <libstringutils/secret_mask.hpp>
 #include <libstringutils/string_utils.hpp>
 
 #include <sys/socket.h>
@@ -13,12 +14,12 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::libresthelper {
 
@@ -92,6 +93,38 @@ url_parser parse_request_url(const settings& rest_settings, const rest_request& 
     return url;
 }
 
+// What the header lines of one request take, charged line by line. A line that would take them
+// beyond MAX_REQUEST_HEADER_BYTES is refused before libcurl fails on it with a bare "Out of
+// memory": in the same failure, with a text that names the header and the limit.
+class header_budget final {
+public:
+    void charge(const std::string& name, std::size_t value_bytes) {
+        // "name: value" and its CR LF.
+        const std::size_t line = name.size() + value_bytes + 4;
+        if (value_bytes > MAX_REQUEST_HEADER_BYTES || line > MAX_REQUEST_HEADER_BYTES - used) {
+            throw exceptions::request_failed("0", "",
+                                             "request header " + name +
+                                                 " too long: the headers of a request may take " +
+                                                 std::to_string(MAX_REQUEST_HEADER_BYTES) + " bytes at most");
+        }
+        used += line;
+    }
+    void charge(const rest_headers& headers) {
+        for (const auto& [name, value] : headers) {
+            charge(name, value.size());
+        }
+    }
+
+private:
+    std::size_t used = 0;
+};
+
+// The length of "Basic " and the Base64 of "user:password", without building it.
+std::size_t basic_credentials_bytes(const std::string& user, const std::string& password) {
+    const std::size_t joined = user.size() + 1 + password.size();
+    return 6 + 4 * (joined / 3 + (joined % 3 != 0 ? 1 : 0));
+}
+
 bool starts_with(const char* line, const std::string& prefix, bool ignore_case) {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         if (line[i] == '\0') {
@@ -120,15 +153,24 @@ curl& curl::set_proxy(const std::optional<proxy_settings>& proxy, bool verify_tl
     if (!proxy) {
         return *this;
     }
+    if (proxy_host_fault_of(proxy->host) != proxy_host_fault::none) {
+        throw exceptions::connection_failed_with_proxy("The proxy host is no host name or IP address.");
+    }
     CURL* h = handle.get();
     curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYPEER, verify_tls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_PROXY_SSL_VERIFYHOST, verify_tls ? 2L : 0L);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy->host.c_str());
+    // A scheme of our own, so that nothing in the text can make libcurl speak anything but HTTP to
+    // the proxy; libcurl reads an IPv6 address only in brackets.
+    const bool bare_ipv6 = proxy->host.find(':') != std::string::npos && proxy->host.front() != '[';
+    const auto proxy_url = "http://" + (bare_ipv6 ? "[" + proxy->host + "]" : proxy->host);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy_url.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(proxy->port));
     curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NONE));
     if (!proxy->user.empty()) {
+        // The credentials go into the Proxy-Authorization line of the CONNECT request.
+        header_budget{}.charge("Proxy-Authorization", basic_credentials_bytes(proxy->user, proxy->password));
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy->user.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
@@ -265,6 +307,46 @@ void set_transfer_options(CURL* h, const settings& rest_settings, const std::str
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, rest_settings.verify_tls ? 2L : 0L);
 }
 
+bool is_word_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The spans of a libcurl text that hold what the transport gave libcurl or libcurl wrote itself:
+// the hosts and ports it connects to (own_values), and the numbers libcurl writes (times, byte
+// counts, codes), but not a quoted name, which may come from a server's certificate. A secret
+// short enough to stand inside one of them is no echo of it; one that reaches beyond is.
+std::vector<libstringutils::secret_mask::span> own_spans(std::string_view text,
+                                                         const std::vector<std::string>& own_values) {
+    std::vector<libstringutils::secret_mask::span> spans;
+    const auto whole = [&](std::size_t begin, std::size_t end) {
+        return (begin == 0 || !is_word_byte(text[begin - 1])) && (end == text.size() || !is_word_byte(text[end]));
+    };
+    for (const auto& value : own_values) {
+        for (auto at = value.empty() ? std::string_view::npos : text.find(value); at != std::string_view::npos;
+             at = text.find(value, at + 1)) {
+            if (whole(at, at + value.size())) {
+                spans.push_back({at, at + value.size()});
+            }
+        }
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) {
+            ++end;
+        }
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        const bool quoted = at > 0 && (text[at - 1] == '\'' || text[at - 1] == '"');
+        if (whole(at, end) && !quoted) {
+            spans.push_back({at, end});
+        }
+        at = end;
+    }
+    return spans;
+}
+
 // The settings' provider, or one for this request from the URL's user information.
 std::shared_ptr<authentication_provider_interface> authentication_for(const settings& rest_settings,
                                                                       const url_parser& url) {
@@ -278,21 +360,26 @@ std::shared_ptr<authentication_provider_interface> authentication_for(const sett
 }
 
 // Authorization first, then the settings' and the request's headers, then a form
-// Content-Type for a POST that has none.
-void add_header_lines(detail::slist& lines, authentication_provider_interface* authentication,
+// Content-Type for a POST that has none; each charged to the request's budget.
+void add_header_lines(detail::slist& lines, header_budget& budget, authentication_provider_interface* authentication,
                       const std::string& request_url, const settings& rest_settings, const rest_request& request) {
     if (authentication != nullptr) {
         const auto header = authentication->create_authorization_header(url_encoded_string(request_url, true));
+        budget.charge(header.first, header.second.size());
         try {
             lines << header;
         } catch (const std::logic_error&) {
             throw exceptions::add_header_failed(header.first);
         }
     }
+    budget.charge(rest_settings.headers);
+    budget.charge(request.headers);
     lines << rest_settings.headers << request.headers;
     if (request.method == request_method::post && !lines.contains("Content-Type", true)) {
-        lines << rest_headers(std::unordered_map<std::string, std::string>{
-            default_headers::content_type_application_x_www_form_urlencoded});
+        const rest_headers form{std::unordered_map<std::string, std::string>{
+            default_headers::content_type_application_x_www_form_urlencoded}};
+        budget.charge(form);
+        lines << form;
     }
 }
 
@@ -373,9 +460,10 @@ bool limit_next_attempt(CURL* h, std::chrono::steady_clock::time_point deadline)
 // (limit_ms, 0 for none): a retry gets what is left of it, and none starts when nothing is left,
 // which ends the request with that last TLS failure. shown_url is the URL without user
 // information; `shown` makes a text of libcurl fit for a message (user information and secrets
-// taken out).
-void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& shown_url,
-                          const std::function<std::string(std::string)>& shown) {
+// taken out), called only on a failure: a template rather than a std::function, which would
+// allocate for its captures on every request.
+template <class Shown>
+void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& shown_url, const Shown& shown) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (int attempt = 1;; ++attempt) {
         const CURLcode code = curl.perform();
@@ -446,13 +534,15 @@ rest_response impl_curl::get_response(const rest_request& request) {
 
     const auto authentication = authentication_for(rest_settings, url);
     detail::slist header_lines;
-    add_header_lines(header_lines, authentication.get(), request_url, rest_settings, request);
+    header_budget budget;
+    add_header_lines(header_lines, budget, authentication.get(), request_url, rest_settings, request);
     curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_lines.get());
 
     auto sent_cookies = cookies_to_send(rest_settings, request);
     const auto cookie_header = sent_cookies.str();
     if (!cookie_header.empty()) {
+        budget.charge("Cookie", cookie_header.size());
         curl_easy_setopt(h, CURLOPT_COOKIE, cookie_header.c_str());
     }
 
@@ -462,7 +552,13 @@ rest_response impl_curl::get_response(const rest_request& request) {
     const auto user_info = url.user.empty() ? std::string() : url.user + ":" + url.password + "@";
     const auto shown = [&](std::string text) {
         text = remove_all(std::move(text), user_info);
-        secret_mask_of(authentication.get(), rest_settings.proxy).apply(text);
+        std::vector<std::string> own{url.host, std::to_string(url.port)};
+        if (rest_settings.proxy) {
+            own.push_back(rest_settings.proxy->host);
+            own.push_back(std::to_string(rest_settings.proxy->port));
+        }
+        const auto kept = own_spans(text, own);
+        secret_mask_of(authentication.get(), rest_settings.proxy).apply(text, MAX_RESPONSE_BODY_BYTES, kept);
         return text;
     };
     perform_with_retries(*curl, to_curl_milliseconds(rest_settings.timeout), shown_url, shown);

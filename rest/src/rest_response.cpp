@@ -24,6 +24,14 @@ std::string rest_response::get_response_text() const {
 }
 
 std::string rest_response::str(const std::vector<std::string>& header_names) const {
+    auto text = str_before_body(header_names);
+    // The body is most of the text, and callers often put a few words in front of it.
+    text.reserve(text.size() + body.size() + 32);
+    text += body;
+    return text;
+}
+
+std::string rest_response::str_before_body(const std::vector<std::string>& header_names) const {
     std::string text = std::to_string(static_cast<long>(status_code));
     text += ' ';
     text += response_text;
@@ -35,11 +43,7 @@ std::string rest_response::str(const std::vector<std::string>& header_names) con
         } catch (const exceptions::header_not_found&) {
         }
     }
-    // The body is most of the text, and callers often put a few words in front of it.
-    constexpr std::string_view body_label = "body:\n";
-    text.reserve(text.size() + body_label.size() + body.size() + 32);
-    text += body_label;
-    text += body;
+    text += "body:\n";
     return text;
 }
 

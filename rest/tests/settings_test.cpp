@@ -1,5 +1,6 @@
 #include <libbase64/base64.hpp>
 #include <libresthelper/basic_authentication_provider.hpp>
+#include <libresthelper/rest_interface.hpp>
 #include <libresthelper/settings.hpp>
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto text = c.text;
-        mask.apply(text);
+        mask.apply(text, lr::MAX_RESPONSE_BODY_BYTES);
         EXPECT_EQ(text, c.expected);
     }
     EXPECT_TRUE(lr::secret_mask_of(make_settings()).empty()) << "nothing to hide without credentials or proxy";
@@ -204,3 +205,35 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
     EXPECT_TRUE(lr::secret_mask_of(without_password).empty()) << "a token of the user name alone hides nothing";
 }
 
+TEST(proxy_host_fault_of, tells_what_a_proxy_host_holds_beyond_a_host_name_or_address) {
+    using fault = lr::proxy_host_fault;
+    const std::vector<std::pair<std::string, fault>> cases{
+        {"proxy.example", fault::none},
+        {"PROXY-1.example.", fault::none},
+        {"10.0.0.1", fault::none},
+        {"::1", fault::none},
+        {"[2001:db8::1]", fault::none},
+        {"socks5h://127.0.0.1", fault::scheme},
+        {"http://u:p@proxy:3128/x", fault::scheme},
+        {"u:p@proxy", fault::user_info},
+        {"proxy:3128", fault::port},
+        {"[::1]:3128", fault::port},
+        {"[::1]:", fault::port},
+        {"proxy/x", fault::path},
+        {"proxy#x", fault::path},
+        {"[::1]/x", fault::path},
+        {"", fault::no_host},
+        {".", fault::no_host},
+        {".proxy", fault::no_host},
+        {"proxy:x", fault::no_host},
+        {"[::1", fault::no_host},
+        {"[]", fault::no_host},
+        {"[::1]x", fault::no_host},
+        {"pro xy", fault::no_host},
+        {"proxy\r\n", fault::no_host},
+    };
+    for (const auto& [host, expected] : cases) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(lr::proxy_host_fault_of(host), expected);
+    }
+}

@@ -3,6 +3,7 @@
 // may open no more descriptors.
 #include "transport_fixture.hpp"
 
+#include <libresthelper/basic_authentication_provider.hpp>
 #include <test_peers/child_process.hpp>
 
 #include <sys/resource.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,139 @@ TEST(impl_curl, a_failure_that_libcurl_leaves_without_a_text_gets_the_text_of_it
     const auto result = get(local_settings(huge_header.port()), "/x");
     EXPECT_EQ(result.type, typeid(ex::request_failed)) << result.what;
     EXPECT_EQ(result.transport_form, "#:libresthelper.error.request_failed[200,OK,Out of memory]");
+}
+
+// libcurl 7.88 builds a request's head in a buffer of 1 MiB and fails beyond it with a bare "Out of
+// memory" (a 10 MB password made a Basic line of 13 MB). The header lines are held to
+// MAX_REQUEST_HEADER_BYTES before anything is sent, and the failure names the header and the limit.
+TEST(impl_curl, refuses_headers_beyond_the_limit_by_name_before_sending_anything) {
+    constexpr std::size_t header_limit = lr::MAX_REQUEST_HEADER_BYTES;
+    const auto refusal = [](const std::string& name) {
+        return "#:libresthelper.error.request_failed[0,,request header " + name +
+               " too long\\: the headers of a request may take 65536 bytes at most]";
+    };
+    // "X-Long: " and CR LF take 10 bytes of the line.
+    const auto with_header = [](std::size_t value_bytes) {
+        auto request = lr::rest_request::get(lr::url_encoded_string("/x", true));
+        request.headers = {{"X-Long", std::string(value_bytes, 'h')}};
+        return request;
+    };
+    struct header_case {
+        std::string name;
+        std::function<lr::settings(lr::settings)> settings;
+        lr::rest_request request;
+        std::string transport_form;  // empty: sent
+    };
+    const auto request = lr::rest_request::get(lr::url_encoded_string("/x", true));
+    const std::vector<header_case> cases{
+        {"a line of exactly the limit", {}, with_header(header_limit - 10), ""},
+        {"one byte more", {}, with_header(header_limit - 9), refusal("X-Long")},
+        {"a header of 1 MiB", {}, with_header(1 << 20), refusal("X-Long")},
+        {"a Basic line of a password of 10 MB",
+         [](lr::settings s) {
+             s.authentication = std::make_shared<lr::basic_authentication_provider>("u", std::string(10'000'000, 'p'));
+             return s;
+         },
+         request, refusal("Authorization")},
+        {"the settings' headers and the request's, each within the limit but not together",
+         [&](lr::settings s) {
+             s.add_header({"X-Settings", std::string(header_limit / 2, 's')});
+             return s;
+         },
+         with_header(header_limit / 2), refusal("X-Long")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Servers refuse far shorter lines: this one takes any.
+        peers::fault_peer server(
+            peers::fault_options{peers::fault::reply, 0, 0, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}", {}});
+        auto settings = local_settings(server.port());
+        if (c.settings) {
+            settings = c.settings(settings);
+        }
+        const auto result = outcome_of(*lr::create_rest(settings), c.request);
+        if (c.transport_form.empty()) {
+            EXPECT_EQ(result.type, typeid(void)) << result.what;
+            EXPECT_NE(server.received().find("\r\nX-Long: " + std::string(header_limit - 10, 'h') + "\r\n"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(result.type, typeid(ex::request_failed)) << result.what;
+        EXPECT_EQ(result.transport_form, c.transport_form);
+        EXPECT_EQ(server.connections(), 0) << "nothing was sent";
+        std::printf("%s: %s\n", c.name.c_str(), result.what.c_str());
+    }
+}
+
+// The proxy's credentials go into the CONNECT request's Proxy-Authorization line, held to the same
+// limit; libcurl would drop a password of 8 MB and more without a word.
+TEST(impl_curl, refuses_proxy_credentials_beyond_the_limit_before_connecting) {
+    peers::fault_peer proxy(peers::fault::silent);
+    auto settings = local_settings(peers::unused_port());
+    settings.proxy = lr::proxy_settings{"127.0.0.1", proxy.port(), "proxy-user", std::string(10'000'000, 'q')};
+    const auto result = get(settings, "/x");
+    EXPECT_EQ(result.type, typeid(ex::request_failed)) << result.what;
+    EXPECT_EQ(result.transport_form,
+              "#:libresthelper.error.request_failed[0,,request header Proxy-Authorization "
+              "too long\\: the headers of a request may take 65536 bytes at most]");
+    EXPECT_EQ(proxy.connections(), 0);
+}
+
+// A proxy host is a host name or address and nothing more: a scheme in it made libcurl speak
+// SOCKS, a port in it overrode the proxy port, and a bare IPv6 address was "Unsupported proxy
+// syntax".
+TEST(impl_curl, the_proxy_host_never_chooses_the_proxy_type_port_or_credentials) {
+    peers::fault_peer listening(peers::fault::silent);
+    const auto unused = peers::unused_port();
+    const std::string refused =
+        "#:libresthelper.error.connection_failed_with_proxy[The proxy host is no host name or IP "
+        "address.]";
+    struct proxy_case {
+        std::string name, host;
+        std::uint16_t port;
+        std::string transport_form_prefix;
+    };
+    const std::vector<proxy_case> cases{
+        {"a SOCKS scheme", "socks5h://127.0.0.1", listening.port(), refused},
+        {"an HTTP scheme", "http://127.0.0.1", listening.port(), refused},
+        {"a port of its own", "127.0.0.1:" + std::to_string(listening.port()), unused, refused},
+        {"user information", "proxy-user:Hid3InHost@127.0.0.1", listening.port(), refused},
+        {"a bare IPv6 address", "::1", unused,
+         "#:libresthelper.error.connection_failed[Failed to connect to \\:\\:1 port "},
+        {"an IPv6 address in brackets", "[::1]", unused,
+         "#:libresthelper.error.connection_failed[Failed to connect to \\:\\:1 port "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = local_settings(unused, "http", 2s);
+        settings.proxy = lr::proxy_settings{c.host, c.port, "", ""};
+        const auto result = get(settings, "/x");
+        EXPECT_EQ(result.transport_form.rfind(c.transport_form_prefix, 0), 0u) << result.transport_form;
+        EXPECT_EQ(result.what.find("Hid3InHost"), std::string::npos);
+        std::printf("proxy host %s: %s\n", c.host.c_str(), result.what.c_str());
+    }
+    EXPECT_EQ(listening.connections(), 0);
+    EXPECT_EQ(listening.received(), "");
+}
+
+// libcurl's texts name the host and port it connects to and the numbers it counted: a password
+// short enough to stand inside them must not mangle them (with "1" they read "Failed to connect
+// to ********27.0.0.******** port ...").
+TEST(impl_curl, a_short_password_leaves_the_hosts_ports_and_numbers_of_libcurl_texts_alone) {
+    const auto unused = peers::unused_port();
+    for (const auto& password : std::vector<std::string>{"1", "0", "127", "27.0.0", std::to_string(unused)}) {
+        SCOPED_TRACE(password);
+        auto settings = local_settings(unused);
+        settings.authentication = std::make_shared<lr::basic_authentication_provider>("u", password);
+        const auto result = get(settings, "/x");
+        EXPECT_EQ(result.type, typeid(ex::connection_failed)) << result.what;
+        EXPECT_EQ(result.what.rfind("The sensor could not connect to the server. Failed to connect to 127.0.0.1 port " +
+                                        std::to_string(unused) + " after ",
+                                    0),
+                  0u)
+            << result.what;
+        EXPECT_EQ(result.what.find("********"), std::string::npos) << result.what;
+    }
 }
 
 // While the soft limit of descriptors is lowered to the lowest free one, nothing can be opened.

@@ -16,5 +16,7 @@ inline constexpr std::string_view CUT_MARK = "... (cut)";
 // a UTF-8 sequence that the cut would split, followed by mark.
 std::string cut_text(std::string_view text, std::size_t max_bytes = MAX_QUOTED_TEXT_BYTES,
                      std::string_view mark = CUT_MARK);
+// The same cut made in text itself; true when text was longer than max_bytes.
+bool cut_in_place(std::string& text, std::size_t max_bytes, std::string_view mark = CUT_MARK);
 
 }  // namespace tarvolin::monitoring_modules::libstringutils

@@ -9,8 +9,8 @@ using detail::setting_key;
 
 credentials_group::credentials_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                      const std::string& section)
-    : user{detail::read_text(wrapper, setting_key(section, GROUP_NAME, "user"))},
-      password{detail::read_secret(wrapper, setting_key(section, GROUP_NAME, "password"))} {}
+    : user{detail::read_credential(wrapper, setting_key(section, GROUP_NAME, "user"))},
+      password{detail::read_secret_credential(wrapper, setting_key(section, GROUP_NAME, "password"))} {}
 
 connection_group::connection_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                    const std::string& section)
@@ -24,10 +24,10 @@ redfish_credentials_section::redfish_credentials_section(const libzorihelper::se
 
 httpproxygroup::httpproxygroup(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                const std::string& section)
-    : name{detail::read_text(wrapper, setting_key(section, GROUP_NAME, "name"))},
+    : name{detail::read_proxy_host(wrapper, setting_key(section, GROUP_NAME, "name"))},
       port{detail::read_port(wrapper, setting_key(section, GROUP_NAME, "port"))},
-      user{detail::read_text(wrapper, setting_key(section, GROUP_NAME, "user"))},
-      password{detail::read_secret(wrapper, setting_key(section, GROUP_NAME, "password"))} {}
+      user{detail::read_credential(wrapper, setting_key(section, GROUP_NAME, "user"))},
+      password{detail::read_secret_credential(wrapper, setting_key(section, GROUP_NAME, "password"))} {}
 
 httpproxy::httpproxy(const libzorihelper::settings::data_wrapper_interface& wrapper)
     : group{wrapper, SECTION_NAME} {}

@@ -18,9 +18,17 @@ std::string setting_key(const std::string& section, const std::string& group, st
 // Value getter, string kind with its default rules.
 std::string read_text(const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
 
-// Secret getter, secure-string kind with the pattern ".*".
-libzorihelper::settings::secure_string read_secret(const libzorihelper::settings::data_wrapper_interface& wrapper,
-                                                    const std::string& key);
+// read_text for a user, and the secret getter with the secure-string kind and the pattern ".*"
+// for a password: one longer than MAX_CREDENTIAL_BYTES is refused with string_too_long, which
+// names the key and the limit and never quotes the text.
+std::string read_credential(const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
+libzorihelper::settings::secure_string read_secret_credential(
+    const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
+
+// read_text for a proxy's host: a text that is no host name or IP address is refused with
+// setting_invalid, which names the key and the fault and never quotes the text (it may hold
+// credentials).
+std::string read_proxy_host(const libzorihelper::settings::data_wrapper_interface& wrapper, const std::string& key);
 
 // Value getter, integer kind within 1 to 65535; empty when the setting carries no value.
 std::optional<std::int64_t> read_port(const libzorihelper::settings::data_wrapper_interface& wrapper,

@@ -6,9 +6,19 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarvolin::monitoring_modules::libresthelper {
+
+// What a proxy's host text holds that is no host name or IP address. libcurl would read a scheme
+// in it as the proxy's type (SOCKS among them), a port as the proxy's port, and user information
+// as its credentials, so such a text is refused rather than handed to libcurl.
+enum class proxy_host_fault { none, scheme, user_info, port, path, no_host };
+
+// none for a host name (labels of letters, digits, "-" and "_" parted by single dots, one dot at
+// the end allowed), an IPv4 address, or an IPv6 address with or without brackets.
+proxy_host_fault proxy_host_fault_of(std::string_view host);
 
 // The HTTP proxy through which every request is tunnelled with CONNECT.
 struct proxy_settings {

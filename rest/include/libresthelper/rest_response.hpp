@@ -23,6 +23,8 @@ struct rest_response {
 
     // For the log: the status line, the named headers that are present, "body:" and the body.
     std::string str(const std::vector<std::string>& header_names) const;
+    // What str writes before the body, for a caller that writes the body itself.
+    std::string str_before_body(const std::vector<std::string>& header_names) const;
 
     // Returns for 2xx; otherwise throws authentication_failed (401, 403), not_found (404),
     // too_many_requests (429) or request_failed.

@@ -32,7 +32,9 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace tarvolin::monitoring_modules::fake_redfish {
 
@@ -96,7 +98,120 @@ nlohmann::json echo_of(const httplib::Request& request) {
     return echo;
 }
 
-void add_echo(const httplib::Request& request, httplib::Response& response) {
+// The code point that begins a UTF-8 text and its length in bytes; a byte that begins no valid
+// sequence stands for U+FFFD.
+struct utf8_point {
+    char32_t point;
+    std::size_t length;
+    bool valid;
+};
+
+utf8_point first_point(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x06 ? 2
+                               : (lead >> 4) == 0x0E ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
+    char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool valid = length != 0 && length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        valid = (next & 0xC0) == 0x80;
+        point = (point << 6) | (next & 0x3F);
+    }
+    return valid ? utf8_point{point, length, true} : utf8_point{U'\uFFFD', 1, false};
+}
+
+// \uxxxx, or a surrogate pair of them beyond U+FFFF.
+void append_unicode_escape(std::string& out, char32_t point, bool upper) {
+    const auto append_unit = [&](unsigned unit) {
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += digits[(unit >> shift) & 0xF];
+        }
+    };
+    if (point > 0xFFFF) {
+        const auto offset = static_cast<unsigned>(point - 0x10000);
+        append_unit(0xD800 + (offset >> 10));
+        append_unit(0xDC00 + (offset & 0x3FF));
+    } else {
+        append_unit(static_cast<unsigned>(point));
+    }
+}
+
+// The letter of a character's two-byte escape, 0 where it has none.
+char short_escape(char32_t point) {
+    switch (point) {
+    case U'"':
+        return '"';
+    case U'\\':
+        return '\\';
+    case U'/':
+        return '/';
+    case U'\b':
+        return 'b';
+    case U'\f':
+        return 'f';
+    case U'\n':
+        return 'n';
+    case U'\r':
+        return 'r';
+    case U'\t':
+        return 't';
+    default:
+        return 0;
+    }
+}
+
+// A JSON string of the text, written in one of the escaping forms other than minimal.
+std::string json_string(std::string_view text, echo_escaping escapes) {
+    std::string out = "\"";
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [point, length, valid] = first_point(text.substr(at));
+        const auto bytes = text.substr(at, length);
+        at += length;
+        const bool required = !valid || point < 0x20 || point == U'"' || point == U'\\';
+        const char letter = short_escape(point);
+        if (escapes != echo_escaping::mixed) {
+            if (letter != 0 && (required || point == U'/')) {
+                out += '\\';
+                out += letter;
+            } else if (required || point >= 0x80 || point == U'<' || point == U'>' || point == U'&' || point == U'\'') {
+                append_unicode_escape(out, point, escapes == echo_escaping::ascii_upper);
+            } else {
+                out += static_cast<char>(point);
+            }
+            continue;
+        }
+        switch (index++ % 4) {
+        case 0:
+            if (!required) {
+                out += bytes;
+                break;
+            }
+            [[fallthrough]];
+        case 1:
+            if (letter != 0) {
+                out += '\\';
+                out += letter;
+                break;
+            }
+            [[fallthrough]];
+        case 2:
+            append_unicode_escape(out, point, false);
+            break;
+        default:
+            append_unicode_escape(out, point, true);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void add_echo(const httplib::Request& request, httplib::Response& response, echo_escaping escapes) {
     if (response.body.empty()) {
         return;
     }
@@ -104,8 +219,21 @@ void add_echo(const httplib::Request& request, httplib::Response& response) {
     if (!document.is_object()) {
         return;
     }
-    document["EchoedRequest"] = echo_of(request);
-    response.body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (escapes == echo_escaping::minimal) {
+        document["EchoedRequest"] = echo_of(request);
+        response.body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    // nlohmann escapes only what JSON requires, so the echoed values are written by hand.
+    document.erase("EchoedRequest");
+    std::string echo = R"("EchoedRequest":{)";
+    const auto quoted = echo_of(request);
+    for (const auto& [name, value] : quoted.items()) {
+        echo += (echo.back() == '{' ? "\"" : ",\"") + name + "\":" + json_string(value.get<std::string>(), escapes);
+    }
+    auto body = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    body.pop_back();
+    response.body = body + (document.empty() ? "" : ",") + echo + "}}";
 }
 
 // A piece of a generated body of `size` bytes from `offset` on: a JSON object when there is
@@ -387,7 +515,7 @@ void fake_redfish_server::impl::handle(const httplib::Request& request, httplib:
 
     const int status = respond(request, path, response);
     if (options_.echo_requests && status != 0) {
-        add_echo(request, response);
+        add_echo(request, response, options_.echo_escapes);
     }
 
     std::optional<request_record> answered;

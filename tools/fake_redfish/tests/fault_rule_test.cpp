@@ -242,5 +242,40 @@ TEST(fault_rule, an_echoing_server_quotes_the_request_and_its_credentials_in_eve
     EXPECT_NE(refused->body.find(R"(a \"quoted\" \\ guess)"), std::string::npos) << refused->body;
 }
 
+TEST(fault_rule, an_echoing_server_escapes_the_echo_as_the_json_writer_of_its_option_does) {
+    // Refused credentials are echoed as they came, so any password can be sent.
+    const std::string password = "\xC3\xA4<&/\"\\\t\xF0\x9F\x94\x91z";
+    struct escaping_case {
+        echo_escaping escapes;
+        std::string password_as_written;
+    };
+    const std::vector<escaping_case> cases{
+        {echo_escaping::minimal, "\"\xC3\xA4<&/\\\"\\\\\\t\xF0\x9F\x94\x91z\""},
+        {echo_escaping::ascii_lower, R"("\u00e4\u003c\u0026\/\"\\\t\ud83d\udd11z")"},
+        {echo_escaping::ascii_upper, R"("\u00E4\u003C\u0026\/\"\\\t\uD83D\uDD11z")"},
+        // Each character in turn as itself, its short escape, \uxxxx and \uXXXX: a quote cannot
+        // stand as itself, and "<" has no short escape.
+        {echo_escaping::mixed,
+         "\"\xC3\xA4"
+         R"(\u003c\u0026\u002F\"\\\u0009\uD83D\uDD11z")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.escapes));
+        auto options = options_for(small_tree());
+        options.echo_requests = true;
+        options.echo_escapes = c.escapes;
+        fake_redfish_server server(options);
+        httplib::Client stranger("127.0.0.1", server.port());
+        stranger.set_basic_auth("intruder", password);
+        const auto refused = stranger.Get("/redfish/v1");
+        ASSERT_TRUE(refused);
+        const auto document = json::parse(refused->body);
+        EXPECT_EQ(document.at("EchoedRequest").at("Password"), password);
+        EXPECT_EQ(document.at("EchoedRequest").at("User"), "intruder");
+        EXPECT_TRUE(document.contains("error")) << "the rest of the answer stays";
+        EXPECT_NE(refused->body.find("\"Password\":" + c.password_as_written), std::string::npos) << refused->body;
+    }
+}
+
 }  // namespace
 }  // namespace tarvolin::monitoring_modules::fake_redfish

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,12 @@
 #include <redfish/settings/protocol.hpp>
 
 namespace tarvolin::monitoring_modules::redfish::settings {
+
+// The longest user or password, of the server and of the proxy, that a settings block may hold.
+// Management controllers take passwords of 20 to 127 characters and shorter user names; the
+// Basic line of a user and password of this length takes under 3 KiB, far within what libcurl and
+// servers take in a request's head.
+inline constexpr std::size_t MAX_CREDENTIAL_BYTES = 1024;
 
 // "<section>.credentials_group.user" and ".password" (the password through the secret getter).
 struct credentials_group {

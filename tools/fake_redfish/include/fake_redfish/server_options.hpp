@@ -22,6 +22,16 @@ struct tls_files {
     std::filesystem::path private_key{};  // PEM, unencrypted
 };
 
+// How an echoing server writes the texts it quotes into its JSON answers. A writer may escape any
+// character: each of these is a form that real JSON writers use.
+enum class echo_escaping {
+    minimal,      // only what JSON requires: quote, backslash and control characters
+    ascii_lower,  // also every character beyond ASCII as \uxxxx (a surrogate pair beyond U+FFFF),
+                  // "<", ">", "&" and "'" as \u00xx and "/" as "\/"; lower-case hex
+    ascii_upper,  // the same with upper-case hex
+    mixed,        // each character in turn as itself, its short escape, \uxxxx and \uXXXX
+};
+
 struct server_options {
     std::filesystem::path tree{};
     tree_form form{tree_form::automatic};
@@ -33,6 +43,7 @@ struct server_options {
     // gets a member "EchoedRequest" quoting the request: its head as it came, and the user and
     // password of its Basic credentials, as gateways do that echo requests for debugging.
     bool echo_requests{false};
+    echo_escaping echo_escapes{echo_escaping::minimal};
     // How long an idle kept-alive connection stays open (stop() does not wait for it).
     std::chrono::seconds keep_alive_timeout{5};
     // Called once per request when its answer is decided (status 0: closed unanswered), from the
