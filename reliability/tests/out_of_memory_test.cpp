@@ -142,29 +142,6 @@ bool is_error_result(const json& result) {
     return result.at("response_code") == 3 && result.at("values").empty();
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
-// The transport turns a refused allocation while it stores a body into a failed request ("Failure
-// writing output to destination"), and a drive whose request failed is still reported: by the
-// virtual disk sensor with that text, by the system health sensor as a drive of its label alone
-// (no serial number, Offline). Such a scan differs from the undisturbed one in that drive only.
-bool a_drive_request_failed(const json& result, const json& undisturbed) {
-    if (result.at("type") != "sensor_scan_result" || result.at("response_code") != 0) {
-        return false;
-    }
-    const auto transport = result.at("message").at("transport").get<std::string>();
-    const auto before = undisturbed.at("message").at("transport").get<std::string>();
-    const std::string substitute = ",n/a,Offline / Absent]";
-    return count_of(transport, "Failure writing output to destination") == 1 ||
-           count_of(transport, substitute) == count_of(before, substitute) + 1;
-}
-
 // Empty when the call under refused allocations ended as it may: with the export's error code
 // and at most an error result, or with exactly one result that is an error or the undisturbed one.
 std::string judge(const outcome& seen, const json& undisturbed) {
@@ -174,8 +151,7 @@ std::string judge(const outcome& seen, const json& undisturbed) {
     if (seen.results.size() > 1 || (seen.returned == 0 && seen.results.size() != 1)) {
         return std::to_string(seen.results.size()) + " results, returned " + std::to_string(seen.returned);
     }
-    if (!seen.results.empty() && !is_error_result(seen.results.front()) && seen.results.front() != undisturbed &&
-        !a_drive_request_failed(seen.results.front(), undisturbed)) {
+    if (!seen.results.empty() && !is_error_result(seen.results.front()) && seen.results.front() != undisturbed) {
         return "a result that hides the failure: " + seen.results.front().dump();
     }
     return {};

@@ -182,6 +182,7 @@ CURLcode curl::perform() {
     CURL* h = handle.get();
     body.clear();
     body_refused = false;
+    body_unstored = false;
     // Refuses a body whose Content-Length is too large before it comes; the write callback stops
     // one that has no length.
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_RESPONSE_BODY_BYTES));
@@ -195,7 +196,7 @@ CURLcode curl::perform() {
 }
 
 // Never lets an exception into libcurl: a short count ends the transfer with
-// CURLE_WRITE_ERROR instead.
+// CURLE_WRITE_ERROR instead, and the reason is kept for after it.
 std::size_t curl::cb_write_function(char* data, std::size_t size, std::size_t count, void* user) {
     auto& self = *static_cast<curl*>(user);
     const std::size_t bytes = size * count;
@@ -206,6 +207,7 @@ std::size_t curl::cb_write_function(char* data, std::size_t size, std::size_t co
     try {
         self.body.append(data, bytes);
     } catch (...) {
+        self.body_unstored = true;
         return 0;
     }
     return bytes;
@@ -471,6 +473,10 @@ void perform_with_retries(detail::curl& curl, long limit_ms, const std::string& 
             return;
         }
         curl.discard_body();
+        // Memory, not the server, failed: not a failed request, which some callers tolerate.
+        if (curl.body_out_of_memory()) {
+            throw std::bad_alloc();
+        }
         if (curl.body_too_large() || code == CURLE_FILESIZE_EXCEEDED) {
             throw exceptions::request_failed(std::to_string(curl.last_response_code()),
                                              curl.last_response_code_text(),

@@ -34,6 +34,8 @@ public:
     CURLcode perform();
     // Whether the last transfer ended because its body grew beyond MAX_RESPONSE_BODY_BYTES.
     bool body_too_large() const { return body_refused; }
+    // Whether it ended because memory ran out while the body was stored.
+    bool body_out_of_memory() const { return body_unstored; }
 
     // The reason text of the last response code; empty when no response arrived.
     std::string last_response_code_text() const;
@@ -59,6 +61,7 @@ private:
     std::vector<char> error_buffer;
     std::string body;
     bool body_refused = false;
+    bool body_unstored = false;
 };
 
 // Owner of one libcurl string list of header lines.
