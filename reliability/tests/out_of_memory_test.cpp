@@ -209,6 +209,10 @@ protected:
 };
 
 TEST_F(out_of_memory_test, refused_allocations_end_every_kind_of_call_with_its_error_result) {
+    // RELIABILITY_OUT_OF_MEMORY=full refuses every allocation of every call in turn, some 36,000
+    // children, a couple of minutes; otherwise 32 points per call and way of refusing.
+    const char* size = std::getenv("RELIABILITY_OUT_OF_MEMORY");
+    const bool every_point = size != nullptr && std::string_view(size) == "full";
     host h;
     // The sensors of the scans, the later ones scanned once already.
     int sensor_id = 100;
@@ -237,7 +241,7 @@ TEST_F(out_of_memory_test, refused_allocations_end_every_kind_of_call_with_its_e
 
         std::size_t runs = 0;
         for (const bool only_that_one : {true, false}) {
-            for (const auto n : points_over(allocations, 24)) {
+            for (const auto n : points_over(allocations, every_point ? allocations : 24)) {
                 SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(allocations) +
                              (only_that_one ? " refused alone" : " and every later one refused"));
                 const auto child =
