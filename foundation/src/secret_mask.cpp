@@ -12,8 +12,6 @@ namespace tarvolin::monitoring_modules::libstringutils {
 
 namespace {
 
-constexpr auto npos = std::string_view::npos;
-
 // The ASCII bytes of the Redfish mockups' JSON, the most common first (a blank is about a third
 // of it, "|" one byte in three million); bytes not listed (control characters, bytes beyond
 // ASCII, "~", "!", "&", ...) did not occur at all.

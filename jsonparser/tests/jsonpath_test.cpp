@@ -622,10 +622,10 @@ struct budget_case {
     std::string expected;  // the error, or the number of matches and " matches"
 };
 
-// Each case ends within a second (a few under the sanitizers), refused before the work it
-// would not pay for: the memory of a copy, the run of a pattern. It prints its time.
+// Each case ends within a second (a few under the sanitizers or unoptimised), refused before the
+// work it would not pay for: the memory of a copy, the run of a pattern. It prints its time.
 void run_budget_cases(const std::vector<budget_case>& cases) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
     const auto most = std::chrono::seconds(5);
 #else
     const auto most = std::chrono::seconds(1);

@@ -283,8 +283,8 @@ std::string padded(const std::filesystem::path& file) {
 
 // More address space than the process holds when the call begins, so that reading one padded
 // resource exhausts it before the reader's own limit of one document refuses it (which comes at
-// some 128 MiB: the body, its copies and 64 MiB of document).
-constexpr std::size_t headroom = std::size_t{96} << 20;
+// some 128 MiB: the body, its copies and 64 MiB of document), whatever way the body arrives.
+constexpr std::size_t headroom = std::size_t{64} << 20;
 
 TEST_F(out_of_memory_test, a_server_whose_answers_fill_the_address_space_gets_the_error_result) {
     host h;

@@ -485,11 +485,11 @@ TEST_F(host_cli_test, help_lists_itself_the_settings_the_module_does_not_use_and
         "usage: module_host [options] <command>\n",
         "\n  -h, --help, help     this text\n",
         "\n  --interval S (60)    seconds between the scans of \"sensor\"; the module only checks it\n",
-        "\n  --timeout S (60), --ipversion IPv4|IPv6 (IPv4)\n"
-        "                       read and checked by the module, but not used: every request has the\n"
-        "                       fixed limit of 30 s and any IP version the host name resolves to\n",
-        "\nexit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a "
-        "meta-scan\n  or scan result reported an error (a response code or error code other than 0;",
+        ("\n  --timeout S (60), --ipversion IPv4|IPv6 (IPv4)\n"
+         "                       read and checked by the module, but not used: every request has the\n"
+         "                       fixed limit of 30 s and any IP version the host name resolves to\n"),
+        ("\nexit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a "
+         "meta-scan\n  or scan result reported an error (a response code or error code other than 0;"),
         "\n  64 bad options or input files; 69 the module cannot be found or loaded\n",
     };
     for (const char* line : lines) {
