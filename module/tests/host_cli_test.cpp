@@ -31,8 +31,11 @@ TEST(host_cli_module, every_raw_message_with_json_carries_the_document_and_the_f
 
 TEST(host_cli_module, a_create_of_an_unknown_kind_is_rejected_clearly) {
     const auto result = run_host({"--log", "sensor", "no_such_kind", "--scans", "1"});
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 64);
     EXPECT_NE(result.err.find("CreateSensorInstance returned 2"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("kind: the module describes no sensor \"no_such_kind_sensor\""),
+              std::string::npos)
+        << result.err;
     EXPECT_NE(result.out.find("### Begin create_sensor_instance ###"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("### End   create_sensor_instance ###"), std::string::npos);
 }

@@ -28,14 +28,22 @@ constexpr const char* GARBAGE = "garbage, neither HTTP nor TLS\r\n\r\n";
     throw std::system_error(errno, std::generic_category(), what);
 }
 
+// Listens on the port, or on a free one when it is 0, and sets it to the port bound.
 int listen_on_loopback(std::uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         fail("socket");
     }
+    // A given port may still hold the closed connections of an earlier peer.
+    const int reuse = 1;
+    if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse)) != 0) {
+        ::close(fd);
+        fail("setsockopt");
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -89,6 +97,7 @@ std::uint16_t unused_port() {
 }
 
 fault_peer::fault_peer(fault_options peer_options) : options(std::move(peer_options)) {
+    bound_port = options.port;
     listener = listen_on_loopback(bound_port);
     if (::pipe2(wake, O_CLOEXEC) != 0) {
         ::close(listener);

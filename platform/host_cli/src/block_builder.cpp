@@ -63,6 +63,12 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
+block_call call_of(command what) {
+    return what == command::sensor     ? block_call::create_sensor
+           : what == command::metascan ? block_call::meta_scan
+                                       : block_call::check;
+}
+
 std::string full_kind(command what, const std::string& kind) {
     const std::string suffix = what == command::sensor     ? "_sensor"
                                : what == command::metascan ? "_metascan"
@@ -90,10 +96,6 @@ module_harness::settings_block build_settings_block(const options& parsed,
     apply_secret(block, keys::password, parsed.password_file, "REDFISH_PASSWORD", environment);
     apply_secret(block, keys::proxy_password, parsed.proxy_password_file, "PROXY_PASSWORD",
                  environment);
-    block.fill_missing(module_harness::default_block(kind));
-    for (const auto& key : parsed.unset) {
-        block.erase(key);
-    }
     try {
         for (const auto& [id, name] : parsed.channels) {
             block.add_channel(id, name);
@@ -102,6 +104,34 @@ module_harness::settings_block build_settings_block(const options& parsed,
         throw exceptions::usage_error("--channel: the settings file's \"channels\" is not a list");
     }
     return block;
+}
+
+void fill_defaults(module_harness::settings_block& block, const options& parsed,
+                   const nlohmann::json& description) {
+    const std::string kind = full_kind(parsed.what, parsed.kind);
+    auto host_defaults = module_harness::default_block(kind);
+    if (const auto described = described_settings(description, call_of(parsed.what), kind)) {
+        for (const auto& [key, setting] : *described) {
+            // The description decides for every setting it lists.
+            host_defaults.erase(key);
+            const auto given = setting->find("Default");
+            const bool has_default = given != setting->end() && given->is_string();
+            if (block.has_setting(key) || block.has_secret(key) ||
+                (!has_default && is_required(*setting))) {
+                continue;
+            }
+            std::string value = has_default ? given->get<std::string>() : std::string();
+            if (is_secret(*setting)) {
+                block.set_secret(key, std::move(value));
+            } else {
+                block.set(key, std::move(value));
+            }
+        }
+    }
+    block.fill_missing(host_defaults);
+    for (const auto& key : parsed.unset) {
+        block.erase(key);
+    }
 }
 
 }  // namespace tarvolin::monitoring_modules::host_cli

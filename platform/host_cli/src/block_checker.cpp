@@ -5,10 +5,13 @@
 
 #include <module_harness/settings_block.hpp>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tarvolin::monitoring_modules::host_cli {
 
@@ -19,16 +22,6 @@ namespace keys = module_harness::setting_keys;
 
 std::string quoted(const std::string& text) {
     return "\"" + printable(text) + "\"";
-}
-
-std::vector<std::string> strings_in(const json& array) {
-    std::vector<std::string> texts;
-    for (const auto& element : array) {
-        if (element.is_string()) {
-            texts.push_back(element.get<std::string>());
-        }
-    }
-    return texts;
 }
 
 bool holds(const std::vector<std::string>& texts, const std::string& text) {
@@ -64,8 +57,9 @@ public:
 
     bool holds_plain(const std::string& key) const { return settings_.contains(key); }
 
-    void text(const std::string& key) { read(key, false); }
-    void secret(const std::string& key) { read(key, true); }
+    // The text, or nullptr when it is not there to be read (the fault is recorded).
+    const std::string* text(const std::string& key) { return read(key, false); }
+    const std::string* secret(const std::string& key) { return read(key, true); }
 
     void selection(const std::string& key, const std::vector<std::string>& options) {
         const std::string* value = read(key, false);
@@ -137,7 +131,13 @@ private:
 
 // The settings every host sends with every call, by its own rules, in the module's reading order.
 void judge_base_settings(block_judge& judge) {
-    judge.text(keys::host);
+    const std::string* host = judge.text(keys::host);
+    if (host != nullptr && host->find('@') != std::string::npos) {
+        // Never quoted: the text may hold a user and a password.
+        judge.fault(keys::host,
+                    "holds user information (\"@\"): the user and password are "
+                    "settings of their own");
+    }
     judge.selection(keys::logging, {"disabled", "enabled"});
     judge.integer(keys::timeout, {0, std::nullopt}, true);
     judge.secret(keys::cloud_api_key);
@@ -156,101 +156,139 @@ std::optional<std::int64_t> bound(const json& range, const char* is_set, const c
     return set ? std::optional<std::int64_t>(found->get<std::int64_t>()) : std::nullopt;
 }
 
-void judge_setting(block_judge& judge, const std::string& key, const json& setting) {
-    if (setting.contains("IntegerSigned")) {
+// The text of a setting judged by its kind in the description; nullptr where the kind refused it
+// or holds no text to judge further.
+const std::string* judge_setting(block_judge& judge, const std::string& key, const json& setting) {
+    if (is_integer(setting)) {
         const json& range = object_of(setting, "IntegerSigned");
         const integer_rules rules{bound(range, "IsMinimumSet", "Minimum"),
                                   bound(range, "IsMaximumSet", "Maximum")};
-        judge.integer(key, rules,
-                      holds(strings_in(array_of(setting, "Flags")), "SettingFlagRequired"));
-    } else if (setting.contains("Selection")) {
+        judge.integer(key, rules, is_required(setting));
+        return nullptr;
+    }
+    if (is_selection(setting)) {
         std::vector<std::string> values;
         for (const auto& option : array_of(object_of(setting, "Selection"), "Options")) {
             values.push_back(string_of(option, "Value"));
         }
         judge.selection(key, values);
-    } else if (object_of(setting, "Text").contains("Security")) {
-        judge.secret(key);
-    } else {
-        // A required text may be empty: the description itself gives the required user and
-        // password the empty text as their default.
-        judge.text(key);
+        return nullptr;
+    }
+    // A required text may be empty: the description itself gives the required user and password
+    // the empty text as their default.
+    return is_secret(setting) ? judge.secret(key) : judge.text(key);
+}
+
+// The longest user or password the module takes, in bytes.
+constexpr std::size_t credential_limit = 1024;
+
+bool is_credential(const std::string& key) {
+    return key == keys::user || key == keys::password || key == keys::proxy_user ||
+           key == keys::proxy_password;
+}
+
+bool is_ipv6_address(std::string_view text) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
+
+bool is_ascii_alphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Labels of letters, digits, "-" and "_" between single dots; one dot may end the name.
+bool is_host_name(std::string_view text) {
+    if (!text.empty() && text.back() == '.') {
+        text.remove_suffix(1);
+    }
+    std::size_t label_length = 0;
+    for (const char c : text) {
+        if (c == '.' && label_length == 0) {
+            return false;
+        }
+        if (c != '.' && !is_ascii_alphanumeric(c) && c != '-' && c != '_') {
+            return false;
+        }
+        label_length = c == '.' ? 0 : label_length + 1;
+    }
+    return label_length > 0;
+}
+
+namespace proxy_host_reason {
+constexpr const char* scheme = "holds a scheme (\"://\"): the proxy is always an HTTP proxy";
+constexpr const char* user_info =
+    "holds user information (\"@\"): the proxy user and password are settings of their own";
+constexpr const char* port = "holds a port: the proxy port is a setting of its own";
+constexpr const char* path = "holds a path: a host name or an IP address is expected";
+constexpr const char* no_host = "is no host name or IP address";
+}  // namespace proxy_host_reason
+
+bool holds_path(std::string_view text) {
+    return text.find_first_of("/?#") != std::string_view::npos;
+}
+
+// What follows a host that is itself sound: a port (a colon and digits, or the colon alone), a
+// path, or what makes the whole text no host.
+const char* fault_after_host(std::string_view rest) {
+    const bool digits_only =
+        std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (rest.front() == ':' && digits_only) {
+        return proxy_host_reason::port;
+    }
+    return holds_path(rest) ? proxy_host_reason::path : proxy_host_reason::no_host;
+}
+
+// Why the module refuses a proxy host that is not empty, else nullptr. It takes a host name or an
+// IP address only (an IPv6 address with or without brackets), so that libcurl reads no scheme,
+// port or credentials out of the text.
+const char* proxy_host_fault(std::string_view host) {
+    if (host.find("://") != std::string_view::npos) {
+        return proxy_host_reason::scheme;
+    }
+    if (host.find('@') != std::string_view::npos) {
+        return proxy_host_reason::user_info;
+    }
+    if (host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string_view::npos || !is_ipv6_address(host.substr(1, close - 1))) {
+            return proxy_host_reason::no_host;
+        }
+        return close + 1 == host.size() ? nullptr : fault_after_host(host.substr(close + 1));
+    }
+    if (holds_path(host)) {
+        return proxy_host_reason::path;
+    }
+    if (is_ipv6_address(host)) {
+        return nullptr;
+    }
+    const auto colon = host.find(':');
+    if (colon != std::string_view::npos) {
+        return is_host_name(host.substr(0, colon)) ? fault_after_host(host.substr(colon))
+                                                   : proxy_host_reason::no_host;
+    }
+    return is_host_name(host) ? nullptr : proxy_host_reason::no_host;
+}
+
+// The module's own rules for a setting, which its description cannot express. No reason quotes
+// the value: credentials are secret, and a proxy host in the wrong form may hold them.
+void judge_module_rules(block_judge& judge, const std::string& key, const std::string& value) {
+    if (is_credential(key) && value.size() > credential_limit) {
+        judge.fault(key, "is " + std::to_string(value.size()) + " bytes long, above the limit of " +
+                             std::to_string(credential_limit));
+    }
+    if (key == keys::proxy_host && !value.empty()) {
+        if (const char* fault = proxy_host_fault(value)) {
+            judge.fault(key, fault);
+        }
     }
 }
 
-// Every setting of the sections, keyed section.group.name, in the description's order.
-void judge_described_settings(block_judge& judge, const json& description,
-                              const std::vector<std::string>& sections) {
-    const json& described_sections = object_of(description, "Sections");
-    const json& groups = object_of(description, "Groups");
-    for (const auto& section : sections) {
-        const json& described = object_of(described_sections, section.c_str());
-        for (const auto& group : strings_in(array_of(described, "Groups"))) {
-            for (const auto& item : array_of(object_of(groups, group.c_str()), "Items")) {
-                const json& setting = object_of(item, "Setting");
-                const std::string name = string_of(setting, "Name");
-                if (!name.empty()) {
-                    judge_setting(judge, section + "." + group + "." + name, setting);
-                }
-            }
+void judge_described_settings(block_judge& judge, const std::vector<described_setting>& settings) {
+    for (const auto& [key, setting] : settings) {
+        if (const std::string* value = judge_setting(judge, key, *setting)) {
+            judge_module_rules(judge, key, *value);
         }
     }
-}
-
-void add_new(std::vector<std::string>& sections, const std::vector<std::string>& more) {
-    for (const auto& section : more) {
-        if (!holds(sections, section)) {
-            sections.push_back(section);
-        }
-    }
-}
-
-std::vector<std::string> settings_sections(const json& sensor) {
-    return strings_in(array_of(object_of(sensor, "Settings"), "Sections"));
-}
-
-// The sections whose settings go with a call of `kind`: a sensor's own and the one its first
-// meta-scan fills; for a meta-scan, those of the sensors it is the first step of (the host runs it
-// with the settings of the sensor being set up); a check's own. Empty when no such kind is
-// described.
-std::optional<std::vector<std::string>> sections_for(const json& description, block_call call,
-                                                     const std::string& kind) {
-    const json& sensors = object_of(description, "Sensors");
-    const json& meta_scans = object_of(description, "MetaScans");
-    std::vector<std::string> sections;
-    switch (call) {
-    case block_call::create_sensor: {
-        const json& sensor = object_of(sensors, kind.c_str());
-        if (!sensors.contains(kind)) {
-            return std::nullopt;
-        }
-        sections = settings_sections(sensor);
-        const std::string first_step = string_of(sensor, "FirstMetaStep");
-        const std::string filled = string_of(object_of(meta_scans, first_step.c_str()), "Section");
-        if (!filled.empty()) {
-            add_new(sections, {filled});
-        }
-        return sections;
-    }
-    case block_call::meta_scan:
-        if (!meta_scans.contains(kind)) {
-            return std::nullopt;
-        }
-        for (const auto& sensor : sensors) {
-            if (string_of(sensor, "FirstMetaStep") == kind) {
-                add_new(sections, settings_sections(sensor));
-            }
-        }
-        return sections;
-    case block_call::check: {
-        const json& checks = object_of(description, "Checks");
-        if (!checks.contains(kind)) {
-            return std::nullopt;
-        }
-        return strings_in(array_of(object_of(checks, kind.c_str()), "Sections"));
-    }
-    }
-    return std::nullopt;
 }
 
 const char* described_as(block_call call) {
@@ -270,19 +308,19 @@ const char* described_as(block_call call) {
 std::vector<setting_fault> find_setting_faults(const json& block, block_call call,
                                                const json& description) {
     block_judge judge(block);
-    std::optional<std::vector<std::string>> sections;
+    std::optional<std::vector<described_setting>> settings;
     if (description.is_object()) {
         // The module picks what to run by the kind before it reads any setting.
         const std::string kind = string_of(block, "kind");
-        sections = sections_for(description, call, kind);
-        if (!sections) {
+        settings = described_settings(description, call, kind);
+        if (!settings) {
             judge.fault("kind", std::string("the module describes no ") + described_as(call) + " " +
                                     quoted(kind));
         }
     }
     judge_base_settings(judge);
-    if (sections) {
-        judge_described_settings(judge, description, *sections);
+    if (settings) {
+        judge_described_settings(judge, *settings);
     }
     return judge.take();
 }

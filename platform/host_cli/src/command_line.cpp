@@ -216,7 +216,8 @@ settings (later options win over earlier ones and over the settings file):
   --settings-file FILE a settings block {"kind","settings","secrets","channels","persistent"};
                        keys it lacks get the defaults
   --host H (127.0.0.1)  --port P (443)  --protocol https|http (https)  --user U
-  --proxy-host H  --proxy-port P  --proxy-user U
+  --proxy-host H  --proxy-port P (8080)  --proxy-user U
+                       a setting left out gets the default the module's description gives
   --logging enabled|disabled (enabled)
   --interval S (60)    seconds between the scans of "sensor"; the module only checks it
   --timeout S (60), --ipversion IPv4|IPv6 (IPv4)
@@ -238,7 +239,8 @@ output:
 exit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a meta-scan
   or scan result reported an error (a response code or error code other than 0; a scan that
   names a component at fault with response code 0 is a reading, not an error);
-  64 bad options or input files; 69 the module cannot be found or loaded
+  64 bad options or input files, or a call the module refused for a setting named on stderr;
+  69 the module cannot be found or loaded
 )";
 }
 

@@ -167,10 +167,19 @@ public:
         return exit_ok;
     }
 
+    // The description the module gives of its settings, read for the host itself: it fills the
+    // settings a block leaves out and says why a block was refused.
+    void read_description() {
+        const auto document =
+            sink_.read_document([this] { library_.get_module_information(false); });
+        description_ = nlohmann::json::parse(document.value_or(""), nullptr, false);
+    }
+    const nlohmann::json& description() const { return description_; }
+
     int check(const harness::settings_block& block) {
-        if (!accepted("ExecuteCheck", library_.execute_check(parsed_.check_id, block.serialize()),
-                      block, block_call::check)) {
-            return exit_module_failure;
+        const int result = library_.execute_check(parsed_.check_id, block.serialize());
+        if (result != 0) {
+            return refused("ExecuteCheck", result, block, block_call::check);
         }
         if (sink_.check_succeeded()) {
             return exit_ok;
@@ -184,9 +193,10 @@ public:
     int metascan(const harness::settings_block& block) {
         const int result =
             library_.execute_meta_scan(parsed_.sensor_id, parsed_.request_id, block.serialize());
-        return accepted("ExecuteMetaScan", result, block, block_call::meta_scan) && no_error_results()
-                   ? exit_ok
-                   : exit_module_failure;
+        if (result != 0) {
+            return refused("ExecuteMetaScan", result, block, block_call::meta_scan);
+        }
+        return no_error_results() ? exit_ok : exit_module_failure;
     }
 
     int sensor(const harness::settings_block& block) {
@@ -194,8 +204,8 @@ public:
         printer_.note("Creating sensor " + std::to_string(id) + " (" +
                       block.json()["kind"].get<std::string>() + ")");
         const int created = library_.create_sensor_instance(id, block.serialize());
-        if (!accepted("CreateSensorInstance", created, block, block_call::create_sensor)) {
-            return exit_module_failure;
+        if (created != 0) {
+            return refused("CreateSensorInstance", created, block, block_call::create_sensor);
         }
         const auto interval = std::chrono::seconds(scan_interval(block));
         bool all_succeeded = true;
@@ -233,36 +243,31 @@ private:
     }
 
     // The module refuses a bad block before it logs anything, so the host judges the block it
-    // sent, as a real host judges what it sends, to say why.
-    bool accepted(const char* function, int result, const harness::settings_block& block,
-                  block_call call) {
-        if (succeeded(function, result)) {
-            return true;
-        }
-        if (result == 2) {
-            explain_refusal(block, call);
-        }
-        return false;
+    // sent, as a real host judges what it sends, to say why. A refusal for a setting named here is
+    // the user's to mend, like a bad option; any other failure is the module's.
+    int refused(const char* function, int result, const harness::settings_block& block,
+                block_call call) {
+        succeeded(function, result);
+        return result == 2 && explain_refusal(block, call) ? exit_usage : exit_module_failure;
     }
 
-    void explain_refusal(const harness::settings_block& block, block_call call) {
-        const auto document =
-            sink_.read_document([this] { library_.get_module_information(false); });
-        const auto description = nlohmann::json::parse(document.value_or(""), nullptr, false);
-        if (!description.is_object()) {
+    // Whether a setting at fault was found.
+    bool explain_refusal(const harness::settings_block& block, block_call call) {
+        if (!description_.is_object()) {
             err_ << "module_host: the module sent no readable description; only the host's own "
                     "settings were judged\n";
         }
-        const auto faults = find_setting_faults(block.json(), call, description);
+        const auto faults = find_setting_faults(block.json(), call, description_);
         if (faults.empty()) {
             err_ << "module_host: found no setting at fault in the block sent (judged by the "
                     "host's rules and the module's description)\n";
-            return;
+            return false;
         }
         err_ << "module_host: settings at fault in the block sent:\n";
         for (const auto& [key, reason] : faults) {
             err_ << "  " << key << ": " << reason << '\n';
         }
+        return true;
     }
 
     const options& parsed_;
@@ -270,6 +275,7 @@ private:
     message_sink& sink_;
     message_printer& printer_;
     std::ostream& err_;
+    nlohmann::json description_;
 };
 
 }  // namespace
@@ -320,6 +326,10 @@ int run_host(const options& parsed, std::ostream& out, std::ostream& err,
     if (!host.succeeded("InitializeModule",
                         library->initialize_module(parsed.module_id, recorder.callback()))) {
         return exit_module_failure;
+    }
+    if (block) {
+        host.read_description();
+        fill_defaults(*block, parsed, host.description());
     }
     int status = exit_ok;
     switch (parsed.what) {

@@ -54,10 +54,16 @@ private:
     scratch_directory scratch_{"block_checker_test"};
 };
 
+// A call refused for a setting named here exits 64, as a bad option does; a refusal the host
+// cannot explain exits 1, as any failure of the module.
 TEST_F(block_checker_test, a_refused_block_names_each_setting_at_fault_and_why) {
     const std::string model = "power_supply_metascan_section.power_supply_metascan_group.model";
+    const std::string user = "redfish_credentials_section.credentials_group.user";
     const std::string password = "redfish_credentials_section.credentials_group.password";
     const std::string port = "redfish_credentials_section.connection_group.port";
+    const std::string proxy_host = "httpproxy.httpproxygroup.name";
+    const std::string proxy_password = "httpproxy.httpproxygroup.password";
+    const std::string too_long(1025, 'x');
     struct case_t {
         const char* name;
         std::vector<std::string> arguments;
@@ -122,6 +128,51 @@ TEST_F(block_checker_test, a_refused_block_names_each_setting_at_fault_and_why) 
          "ExecuteCheck",
          {"timeout: stands in both the settings and the secrets",
           port + ": is a JSON number, not a string"}},
+        {"a port that is no number",
+         {"check", "--port", "abc"},
+         "",
+         "ExecuteCheck",
+         {port + R"(: "abc" is not a whole number within 64 bits)"}},
+        // The module's own rules, which its description cannot express; no value is shown.
+        {"user information in the host",
+         {"sensor", "system_health", "--host", "admin:hunter2@bmc"},
+         "",
+         "CreateSensorInstance",
+         {R"(host: holds user information ("@"): the user and password are settings of their own)"}},
+        {"credentials above 1,024 bytes",
+         {"metascan", "virtual_disk", "--user", too_long, "--proxy-user", too_long},
+         json{{"secrets", {{password, "hunter2" + too_long}, {proxy_password, too_long}}}}.dump(),
+         "ExecuteMetaScan",
+         {user + ": is 1025 bytes long, above the limit of 1024",
+          password + ": is 1032 bytes long, above the limit of 1024",
+          "httpproxy.httpproxygroup.user: is 1025 bytes long, above the limit of 1024",
+          proxy_password + ": is 1025 bytes long, above the limit of 1024"}},
+        {"a proxy host with a scheme",
+         {"check", "--proxy-host", "socks5://hunter2@proxy"},
+         "",
+         "ExecuteCheck",
+         {proxy_host + R"(: holds a scheme ("://"): the proxy is always an HTTP proxy)"}},
+        {"a proxy host with user information",
+         {"check", "--proxy-host", "puser:hunter2@proxy"},
+         "",
+         "ExecuteCheck",
+         {proxy_host + R"(: holds user information ("@"): the proxy user and password are )"
+                       "settings of their own"}},
+        {"a proxy host with a port",
+         {"check", "--proxy-host", "[::1]:3128"},
+         "",
+         "ExecuteCheck",
+         {proxy_host + ": holds a port: the proxy port is a setting of its own"}},
+        {"a proxy host with a path",
+         {"check", "--proxy-host", "proxy/hunter2"},
+         "",
+         "ExecuteCheck",
+         {proxy_host + ": holds a path: a host name or an IP address is expected"}},
+        {"a proxy host that is no host",
+         {"check", "--proxy-host", "proxy..hunter2"},
+         "",
+         "ExecuteCheck",
+         {proxy_host + ": is no host name or IP address"}},
         {"a sensor kind the module does not describe",
          {"sensor", "no_such"},
          "",
@@ -152,7 +203,7 @@ TEST_F(block_checker_test, a_refused_block_names_each_setting_at_fault_and_why) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = run(c.arguments, c.settings_file);
-        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.exit_code, c.reasons.empty() ? 1 : 64) << result.err;
         EXPECT_TRUE(contains(result.err, "module_host: " + std::string(c.call) + refused))
             << result.err;
         EXPECT_EQ(reasons(result.err), c.reasons) << result.err;

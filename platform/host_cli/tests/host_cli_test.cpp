@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 namespace harness = tarvolin::monitoring_modules::module_harness;
 namespace fr = tarvolin::monitoring_modules::fake_redfish;
@@ -140,7 +142,7 @@ TEST_F(host_cli_test, a_failed_scan_is_reported_and_fails_the_run) {
 
 TEST_F(host_cli_test, a_refused_create_fails_with_the_modules_reason) {
     const auto result = run({"sensor", "power_supply", "--sensor-id", "4"});
-    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.exit_code, 64);
     EXPECT_TRUE(
         contains(result.err, "CreateSensorInstance returned 2 (the module refused the call"))
         << result.err;
@@ -266,7 +268,7 @@ TEST_F(host_cli_test, path_goes_to_the_first_field_of_the_kinds_group) {
         SCOPED_TRACE(c.kind);
         // The fake refuses these kinds, but logs the block it was given first.
         const auto result = run({"sensor", c.kind, "--json", "--path", "/p"});
-        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.exit_code, 64);
         const json block = logged_block(result);
         EXPECT_EQ(block["settings"][c.key], "/p");
         // A sensor's block carries its whole meta-scan group.
@@ -471,6 +473,48 @@ TEST_F(host_cli_test, exit_status_follows_the_results_of_each_command) {
     }
 }
 
+// The module's description gives the proxy port 8080, which the host fills in when the user
+// leaves it out: a proxy host alone is a proxy.
+TEST_F(host_cli_test, a_proxy_host_alone_reaches_the_proxy_on_the_descriptions_port) {
+    fr::server_options options;
+    options.tree = MODULE_SOURCE_DIR "/testing/trees/small";
+    options.credentials = fr::basic_credentials{"monitor", "proxy-port"};
+    fr::fake_redfish_server server(options);
+    test_peers::fault_options refusing;
+    refusing.behaviour = test_peers::fault::reply;
+    refusing.reply = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+    refusing.port = 8080;
+    std::optional<test_peers::fault_peer> listening;
+    try {
+        listening.emplace(refusing);
+    } catch (const std::system_error& error) {
+        GTEST_SKIP() << "127.0.0.1:8080 is taken (" << error.what()
+                     << "); scripts/test.sh runs the tests in a network namespace of their own";
+    }
+    const auto& proxy = *listening;
+    const std::string target = "127.0.0.1:" + std::to_string(server.port());
+    const std::vector<std::string> check = {
+        "check",  "--json",     "--host", "127.0.0.1", "--port",       std::to_string(server.port()),
+        "--user", "monitor",    "--protocol", "http",  "--proxy-host", "127.0.0.1"};
+    const harness::environment_changes password = {{"REDFISH_PASSWORD", "proxy-port"}};
+
+    const auto proxied = run(check, password, REDFISH_MODULE_PATH);
+    EXPECT_EQ(proxied.exit_code, 1) << proxied.err;
+    EXPECT_EQ(logged_block(proxied)["settings"]["httpproxy.httpproxygroup.port"], "8080");
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_EQ(proxy.received().rfind("CONNECT " + target + " HTTP/1.1\r\n", 0), 0U)
+        << proxy.received();
+    EXPECT_TRUE(server.requested_paths().empty());
+
+    // A port given empty means no proxy, as before.
+    auto direct_check = check;
+    direct_check.insert(direct_check.end(), {"--proxy-port", ""});
+    const auto direct = run(direct_check, password, REDFISH_MODULE_PATH);
+    EXPECT_EQ(direct.exit_code, 0) << direct.err;
+    EXPECT_EQ(proxy.connections(), 1);
+    EXPECT_FALSE(server.requested_paths().empty());
+}
+
 TEST_F(host_cli_test, help_lists_itself_the_settings_the_module_does_not_use_and_the_exit_statuses) {
     const auto help = run({"--help"});
     ASSERT_EQ(help.exit_code, 0) << help.err;
@@ -490,7 +534,9 @@ TEST_F(host_cli_test, help_lists_itself_the_settings_the_module_does_not_use_and
          "                       fixed limit of 30 s and any IP version the host name resolves to\n"),
         ("\nexit status: 0 success; 1 an export returned non-zero, a check did not succeed, or a "
          "meta-scan\n  or scan result reported an error (a response code or error code other than 0;"),
-        "\n  64 bad options or input files; 69 the module cannot be found or loaded\n",
+        ("\n  64 bad options or input files, or a call the module refused for a setting named on "
+         "stderr;\n  69 the module cannot be found or loaded\n"),
+        "\n  --proxy-host H  --proxy-port P (8080)  --proxy-user U\n",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);

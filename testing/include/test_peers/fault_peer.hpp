@@ -27,9 +27,10 @@ struct fault_options {
     std::uint16_t forward_port = 0;
     std::string reply;
     std::chrono::milliseconds delay{0};
+    std::uint16_t port = 0;  // the port to listen on; 0: a free one
 };
 
-// A TCP peer of plain sockets on a free port of 127.0.0.1 that misbehaves on purpose,
+// A TCP peer of plain sockets on a port of 127.0.0.1 (a free one unless given) that misbehaves on purpose,
 // counts the connections it accepts and records every byte it receives.
 class fault_peer final {
 public:
