@@ -24,8 +24,8 @@ inline constexpr std::size_t compared_bytes_per_step = 256;
 // keeps, 2 to 11 ns in the NFA it falls back to when the DFA needs more states than it keeps, and
 // up to about 40 ns when the DFA builds its states anew for every text of a kilobyte or so; so
 // every run is charged the positions factor. 128 per byte of the document's texts answer a
-// pattern of about a hundred positions over every string of any document and bound the work at
-// 5 us per byte (about 2 us measured at worst).
+// pattern of about a hundred positions over every string of the real trees (at most 66 % of it)
+// and bound the work at 5 us per byte (about 2 us measured at worst).
 inline constexpr std::size_t minimum_pattern_step_limit = std::size_t{1} << 20;
 inline constexpr std::size_t pattern_steps_per_text_byte = 128;
 
