@@ -42,19 +42,40 @@ void step_budget::charge_subtree(const nlohmann::json& value) {
 
 void step_budget::charge_pattern_run(std::size_t text_bytes, std::size_t pattern_size) {
     const std::size_t most = std::numeric_limits<std::size_t>::max();
-    charge(pattern_size != 0 && text_bytes > most / pattern_size ? most : text_bytes * pattern_size);
+    // The call itself costs about what a byte does: RE2 sets its engine up for each text.
+    const std::size_t bytes = text_bytes + 1;
+    const std::size_t steps = pattern_size != 0 && bytes > most / pattern_size ? most : bytes * pattern_size;
+    if (steps > work.pattern_step_limit - work.pattern_steps) {
+        grow_or_fail(0, steps);
+    }
+    work.pattern_steps += steps;
 }
 
-void step_budget::grow_or_fail(std::size_t steps) {
-    if (!grown) {
-        grown = true;
-        std::size_t weight = 0;
-        walk(document, [&weight](std::size_t text_bytes) { weight += 1 + text_bytes / text_bytes_per_step; });
-        limit = std::max(limit, weight * steps_per_document_node);
-    }
-    if (steps > limit - used) {
+void step_budget::grow_or_fail(std::size_t steps, std::size_t pattern_steps) {
+    grow();
+    if (steps > work.step_limit - work.steps || pattern_steps > work.pattern_step_limit - work.pattern_steps) {
         throw jsonpath_error(make_error_code(jsonpath_errc::evaluation_limit));
     }
+}
+
+void step_budget::grow() {
+    if (grown) {
+        return;
+    }
+    grown = true;
+    std::size_t weight = 0;
+    std::size_t text = 0;
+    walk(document, [&](std::size_t text_bytes) {
+        weight += 1 + text_bytes / text_bytes_per_step;
+        text += text_bytes;
+    });
+    work.step_limit = std::max(work.step_limit, weight * steps_per_document_node);
+    work.pattern_step_limit = std::max(work.pattern_step_limit, text * pattern_steps_per_text_byte);
+}
+
+const evaluation_work& step_budget::used() {
+    grow();
+    return work;
 }
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::jsonpath

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <libjsonparser/jsonpath.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -16,21 +18,32 @@ inline constexpr std::size_t text_bytes_per_step = 16;
 // Comparing texts runs through memory many times faster than copying or decoding them.
 inline constexpr std::size_t compared_bytes_per_step = 256;
 
+// match and search draw on an allowance of pattern steps of their own: a run costs the bytes of
+// its text, and one more for the call, times the positions of its pattern. RE2 chooses its road by
+// the text and does not tell: a pattern step costs 0.1 to 1.3 ns in the DFA from the states it
+// keeps, 2 to 11 ns in the NFA it falls back to when the DFA needs more states than it keeps, and
+// up to about 40 ns when the DFA builds its states anew for every text of a kilobyte or so; so
+// every run is charged the positions factor. 128 per byte of the document's texts answer a
+// pattern of about a hundred positions over every string of the real trees (at most 66 % of it)
+// and bound the work at 5 us per byte (about 2 us measured at worst).
+inline constexpr std::size_t minimum_pattern_step_limit = std::size_t{1} << 20;
+inline constexpr std::size_t pattern_steps_per_text_byte = 128;
+
 // The work of one evaluation: every node a segment visits or selects, a filter tests, an
 // operand of "&&" or "||", a comparison and the bytes it reads, the texts counted, the nodes
-// and text bytes the result copies, and the work of match and search. Queries whose nodelists multiply
-// ("$..*..*..*"), that copy a large part of the document many times or whose patterns would
-// take long on a large text stop with evaluation_limit instead of exhausting the memory or
-// the time. Each charge is made before the work it pays for.
+// and text bytes the result copies; and apart, the pattern steps of match and search. Queries
+// whose nodelists multiply ("$..*..*..*"), that copy a large part of the document many times or
+// whose patterns would take long on its texts stop with evaluation_limit instead of exhausting
+// the memory or the time. Each charge is made before the work it pays for.
 class step_budget {
 public:
     explicit step_budget(const nlohmann::json& document) : document(document) {}
 
     void charge(std::size_t steps = 1) {
-        if (steps > limit - used) {
-            grow_or_fail(steps);
+        if (steps > work.step_limit - work.steps) {
+            grow_or_fail(steps, 0);
         }
-        used += steps;
+        work.steps += steps;
     }
 
     // A step per node of the value and per text_bytes_per_step bytes of its texts, without
@@ -42,18 +55,20 @@ public:
     // The bytes a comparison reads.
     void charge_compared(std::size_t bytes) { charge(bytes / compared_bytes_per_step); }
 
-    // A regular expression run over a text: a step per byte of the text per position of the
-    // pattern, the most the engine's linear-time simulation visits.
+    // A regular expression run over a text, from the allowance of pattern steps.
     void charge_pattern_run(std::size_t text_bytes, std::size_t pattern_size);
 
+    // The work so far, under the document's limits.
+    const evaluation_work& used();
+
 private:
-    // The limit starts small and grows once to its share per node and text bytes of the
-    // document, so that a small query on a small document never counts the document.
-    void grow_or_fail(std::size_t steps);
+    // The limits start small and grow once to the document's share, so that a small query on a
+    // small document never counts the document.
+    void grow_or_fail(std::size_t steps, std::size_t pattern_steps);
+    void grow();
 
     const nlohmann::json& document;
-    std::size_t used = 0;
-    std::size_t limit = minimum_step_limit;
+    evaluation_work work{0, minimum_step_limit, 0, minimum_pattern_step_limit};
     bool grown = false;
 };
 

@@ -75,6 +75,8 @@ public:
         return result;
     }
 
+    const evaluation_work& work() { return budget.used(); }
+
 private:
     // Segments and selectors.
 
@@ -462,8 +464,21 @@ private:
 
 }  // namespace
 
-nlohmann::json expression::evaluate(const nlohmann::json& document) const {
-    return evaluator(document).run(*root);
+nlohmann::json expression::evaluate(const nlohmann::json& document, evaluation_work* work) const {
+    evaluator evaluation(document);
+    const auto report = [&] {
+        if (work != nullptr) {
+            *work = evaluation.work();
+        }
+    };
+    try {
+        json result = evaluation.run(*root);
+        report();
+        return result;
+    } catch (const jsonpath_error&) {
+        report();
+        throw;
+    }
 }
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser::jsonpath

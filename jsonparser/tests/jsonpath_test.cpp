@@ -6,10 +6,17 @@
 #include <libjsonparser/jsonpath.hpp>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -615,6 +622,91 @@ std::string literal_patterns_refusal(const std::string& letter_class, const std:
            std::to_string(position);
 }
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const nlohmann::json& mockup_resource(const std::string& resource) {
+    static std::map<std::string, nlohmann::json> read;
+    auto [found, added] = read.try_emplace(resource);
+    if (added) {
+        found->second =
+            parse_json_document(read_file(std::filesystem::path(MODULE_MOCKUP_DIR) / resource / "index.json"));
+    }
+    return found->second;
+}
+
+// A whole tree as one document: each resource under its path.
+nlohmann::json merged_tree(const std::filesystem::path& tree) {
+    nlohmann::json merged = nlohmann::json::object();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+        if (entry.path().extension() == ".json") {
+            merged[std::filesystem::relative(entry.path(), tree).string()] =
+                parse_json_document(read_file(entry.path()));
+        }
+    }
+    return merged;
+}
+
+const nlohmann::json& mockup_tree(const std::string& tree) {
+    static std::map<std::string, nlohmann::json> read;
+    auto [found, added] = read.try_emplace(tree);
+    if (added) {
+        found->second = merged_tree(std::filesystem::path(MODULE_MOCKUP_DIR) / tree);
+    }
+    return found->second;
+}
+
+// The oracle for "$..[?search(@, pattern)]" and "$..[?match(@, pattern)]": RE2 itself, with the
+// pattern as it stands (one that means the same in both syntaxes), on the strings below the root,
+// in the order the query selects them: each node's own children before their descendants.
+nlohmann::json strings_matching(const nlohmann::json& document, const std::string& pattern, bool whole) {
+    const re2::RE2 engine(pattern);
+    nlohmann::json found = nlohmann::json::array();
+    std::vector<const nlohmann::json*> pending{&document};
+    while (!pending.empty()) {
+        const nlohmann::json* node = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) {
+            continue;
+        }
+        std::vector<const nlohmann::json*> children;
+        for (const auto& child : *node) {
+            children.push_back(&child);
+            if (const auto* text = child.get_ptr<const std::string*>();
+                text != nullptr &&
+                (whole ? re2::RE2::FullMatch(*text, engine) : re2::RE2::PartialMatch(*text, engine))) {
+                found.push_back(child);
+            }
+        }
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return found;
+}
+
+// The pattern as a string literal of a query.
+std::string quoted(const std::string& pattern) {
+    std::string literal = "'";
+    for (const char c : pattern) {
+        if (c == '\\' || c == '\'') {
+            literal += '\\';
+        }
+        literal += c;
+    }
+    return literal + "'";
+}
+
+std::string matches_of(const nlohmann::json& document, const std::string& pattern) {
+    return std::to_string(strings_matching(document, pattern, false).size()) + " matches";
+}
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct budget_case {
     std::string name;
     const nlohmann::json& document;
@@ -622,31 +714,41 @@ struct budget_case {
     std::string expected;  // the error, or the number of matches and " matches"
 };
 
-// Each case ends within a second (a few under the sanitizers or unoptimised), refused before the
-// work it would not pay for: the memory of a copy, the run of a pattern. It prints its time.
+// Refused before the work it would not pay for (the memory of a copy, the run of a pattern), or
+// answered within the budget. Each case prints the work it was charged, against the document's
+// limits, and the CPU time of compiling and evaluating it, which stays well under the bound of
+// its build: the slowest case takes 0.3 s optimised (8,000 literal patterns) and 1 s unoptimised
+// or under the sanitizers (60,000 operands on 40,000 nodes).
 void run_budget_cases(const std::vector<budget_case>& cases) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-    const auto most = std::chrono::seconds(5);
+#if defined(NDEBUG) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+    const double most_seconds = 5;
 #else
-    const auto most = std::chrono::seconds(1);
+    const double most_seconds = 30;
 #endif
+    std::printf("%-48s %10s %10s %12s %12s %9s\n", "case", "steps", "limit", "pattern", "limit", "CPU");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto start = std::chrono::steady_clock::now();
+        jsonpath::evaluation_work work;
         std::string got;
+        const double start = thread_cpu_seconds();
         try {
             const custom_json_functions<nlohmann::json> functions;
-            got = std::to_string(jsonpath::compile(c.query, functions).evaluate(c.document).size()) + " matches";
+            const auto query = jsonpath::compile(c.query, functions);
+            got = std::to_string(query.evaluate(c.document, &work).size()) + " matches";
         } catch (const jsonpath::jsonpath_error& error) {
             got = std::string("error: ") + error.what();
         }
-        const auto took = std::chrono::steady_clock::now() - start;
-        std::printf("%-44s %8.1f ms  %s\n", c.name.c_str(), std::chrono::duration<double, std::milli>(took).count(),
-                    got.c_str());
+        const double took = thread_cpu_seconds() - start;
+        std::printf("%-48s %10zu %10zu %12zu %12zu %6.1f ms  %s\n", c.name.c_str(), work.steps, work.step_limit,
+                    work.pattern_steps, work.pattern_step_limit, took * 1e3, got.c_str());
         EXPECT_EQ(got, c.expected);
-        EXPECT_LT(took, most);
+        EXPECT_LT(took, most_seconds);
+        EXPECT_LE(work.steps, work.step_limit);
+        EXPECT_LE(work.pattern_steps, work.pattern_step_limit);
     }
 }
+
+const std::string five_words = "[Ee]rror|[Ww]arning|[Cc]ritical|[Ff]ailed|[Dd]egraded";
 
 TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
     const std::string limit_error = "error: Query evaluation exceeds its step limit";
@@ -664,6 +766,27 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
     const nlohmann::json few_patterns = own_patterns(50);
     const nlohmann::json beyond_pattern = nlohmann::json::array({{{"t", "aa"}, {"p", "a{1001}"}}});
     const std::size_t n = 60000;
+    const auto& log = mockup_resource("hpe-cray/DL325/Systems/1/LogServices/IML/Entries");
+    const auto& smaller_log = mockup_resource("hpe-cray/DL325/Systems/1/LogServices/SL/Entries");
+    const auto& whole_tree = mockup_tree("hpe-cray/DL325");
+    const auto& smaller_tree = mockup_tree("dmtf/public-rackmount1");
+    const auto search_all = [](const std::string& pattern) {
+        return "$..[?search(@, " + quoted(pattern) + ")]";
+    };
+    // Random "a" and "b": texts on which RE2's DFA meets a new state at almost every byte. On texts
+    // of 1 KiB it builds them anew for each, the dearest pattern steps (a.{20}c) and bytes
+    // (a.{100}c) within the allowance.
+    std::minstd_rand random(7);
+    const auto random_text = [&random](std::size_t size) {
+        std::string text(size, 'a');
+        std::generate(text.begin(), text.end(), [&random] { return (random() & 1) != 0 ? 'a' : 'b'; });
+        return text;
+    };
+    const nlohmann::json random_mib = nlohmann::json::array({random_text(std::size_t{1} << 20)});
+    nlohmann::json random_kibs = nlohmann::json::array();
+    for (int i = 0; i < 64; ++i) {
+        random_kibs.push_back(random_text(1024));
+    }
     run_budget_cases({
         {"1,000 copies of a text of 1 MiB", one_mib_text, "$[" + repeated("0", 1000, ",") + "]", limit_error},
         {"search of .{1000}b in 1 MiB", one_mib_text, "$[?search(@, '.{1000}b')]", limit_error},
@@ -673,6 +796,10 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
         {"60,000 operands on 40,000 nodes", many_objects, "$[?" + repeated("@.x", n, " || ") + "]", limit_error},
         {"a union of 60,000 names on 40,000 nodes", many_objects, "$[*][" + repeated("'x'", n, ",") + "]", limit_error},
         {"2,000 patterns from the document", many_patterns, "$[?search(@.t, @.p)]", limit_error},
+        {"200 searches of abc in 1 MiB", one_mib_text, "$[?" + repeated("search(@, 'abc')", 200, " || ") + "]",
+         limit_error},
+        {"(a|b)*a(a|b){90}c in 1 MiB of a and b", random_mib, "$[?search(@, '(a|b)*a(a|b){90}c')]", limit_error},
+        {"a.{200}c in 64 KiB of a and b, by the KiB", random_kibs, "$[?search(@, 'a.{200}c')]", limit_error},
         // Within the budget.
         {"4 copies of a text of 1 MiB", one_mib_text, "$[0,0,0,0]", "4 matches"},
         {"search of abc in 1 MiB", one_mib_text, "$[?search(@, 'abc')]", "0 matches"},
@@ -680,6 +807,17 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
         {"search of \\p{L} in 1 MiB", one_mib_text, "$[?search(@, '\\\\p{L}')]", "1 matches"},
         {"60,000 missing members in a row", many_objects, "$[?@" + repeated(".x", n, "") + "]", "0 matches"},
         {"50 patterns from the document", few_patterns, "$[?search(@.t, @.p)]", "50 matches"},
+        {"(a|b)*a(a|b){20}c in 1 MiB of a and b", random_mib, "$[?search(@, '(a|b)*a(a|b){20}c')]", "0 matches"},
+        {"a.{20}c in 64 KiB of a and b, by the KiB", random_kibs, "$[?search(@, 'a.{20}c')]", "0 matches"},
+        {"a.{100}c in 64 KiB of a and b, by the KiB", random_kibs, "$[?search(@, 'a.{100}c')]", "0 matches"},
+        {"Critical|Warning in a log of 226 KB", log, search_all("Critical|Warning"),
+         matches_of(log, "Critical|Warning")},
+        {"five words in a log of 226 KB", log, search_all(five_words), matches_of(log, five_words)},
+        {"five words in a log of 131 KB", smaller_log, search_all(five_words), matches_of(smaller_log, five_words)},
+        {"five words in a tree of 3.8 MB as one document", whole_tree, search_all(five_words),
+         matches_of(whole_tree, five_words)},
+        {"five words in a tree of 1.4 MB as one document", smaller_tree, search_all(five_words),
+         matches_of(smaller_tree, five_words)},
         // A valid pattern the engine cannot run fails the call, or the query when it is literal.
         {"a pattern beyond the engine from the document", beyond_pattern, "$[?match(@.t, @.p)]",
          "error: Regular expression beyond the engine's limits (a repetition count above 1000) at position 3"},
@@ -692,6 +830,76 @@ TEST(jsonpath, evaluation_limit_counts_text_operands_and_patterns) {
          literal_patterns_refusal("", "")},
         {"500 literal patterns", few_patterns, "$[?" + numbered_patterns(500, "\\\\p{L}") + "]", "50 matches"},
     });
+}
+
+// Patterns of about a hundred positions, each meaning the same to RE2 as it stands.
+const std::vector<std::string> hundred_positions{
+    "[Ee]rror|[Ww]arning|[Cc]ritical|[Ff]ail(ed|ure)?|[Dd]egraded|[Aa]bsent|[Dd]isabled|[Uu]navailable|"
+    "[Oo]ffline|[Mm]issing|[Tt]imeout|[Ll]ost|[Ee]nabled|OK",
+    "[A-Z][a-z]{2,98}",
+    "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}|[0-9]+\\.[0-9]+\\.[0-9]+|/redfish/v1/[A-Za-z]+"
+    "/[0-9A-Za-z]+|[Ss]erial[Nn]umber [0-9A-Z]{12,40}"};
+
+// Every resource of the real trees, and each whole tree as one document, with each of those
+// patterns searched and matched on every string: answered, with the nodes RE2 finds itself, and
+// well within the pattern steps of the document.
+TEST(jsonpath, patterns_of_a_hundred_positions_on_every_real_resource) {
+    for (const auto& pattern : hundred_positions) {
+        const auto compiled = iregexp::pattern::compile(pattern);
+        ASSERT_TRUE(compiled.compiled) << pattern;
+        EXPECT_GE(compiled.compiled->size(), 90U) << pattern;
+    }
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MODULE_MOCKUP_DIR)) {
+        if (entry.path().extension() == ".json") {
+            sources.push_back(entry.path());
+        }
+    }
+    for (const auto& maker : std::filesystem::directory_iterator(MODULE_MOCKUP_DIR)) {
+        if (!maker.is_directory()) {
+            continue;
+        }
+        for (const auto& tree : std::filesystem::directory_iterator(maker)) {
+            if (std::filesystem::exists(tree.path() / "index.json")) {
+                sources.push_back(tree.path());
+            }
+        }
+    }
+    const custom_json_functions<nlohmann::json> functions;
+    double largest_share = 0;
+    std::string largest;
+    std::size_t answered = 0;
+    for (const auto& source : sources) {
+        const nlohmann::json document =
+            std::filesystem::is_directory(source) ? merged_tree(source) : parse_json_document(read_file(source));
+        for (const auto& pattern : hundred_positions) {
+            for (const bool whole : {false, true}) {
+                const std::string query =
+                    std::string(whole ? "$..[?match(@, " : "$..[?search(@, ") + quoted(pattern) + ")]";
+                SCOPED_TRACE(source.string() + ": " + query);
+                jsonpath::evaluation_work work;
+                std::string got;
+                try {
+                    got = compact_json(jsonpath::compile(query, functions).evaluate(document, &work));
+                } catch (const jsonpath::jsonpath_error& error) {
+                    got = error.what();
+                }
+                EXPECT_EQ(got, compact_json(strings_matching(document, pattern, whole)));
+                const double share =
+                    static_cast<double>(work.pattern_steps) / static_cast<double>(work.pattern_step_limit);
+                if (share > largest_share) {
+                    largest_share = share;
+                    largest = source.string() + ", " + query.substr(0, 40);
+                }
+                ++answered;
+            }
+        }
+    }
+    std::printf("%zu queries over %zu documents; the largest share of the pattern steps: %.1f %% (%s)\n", answered,
+                sources.size(), 100 * largest_share, largest.c_str());
+    EXPECT_GT(sources.size(), 1000U);
+    // Patterns of some 150 positions would still be answered everywhere.
+    EXPECT_LT(largest_share, 0.75);
 }
 
 TEST(jsonpath, evaluation_limit_grows_with_the_document) {

@@ -117,6 +117,14 @@ namespace syntax {
 struct expr;
 }  // namespace syntax
 
+// The work an evaluation was charged, whether it ended or stopped, and the document's limits.
+struct evaluation_work {
+    std::size_t steps = 0;
+    std::size_t step_limit = 0;
+    std::size_t pattern_steps = 0;
+    std::size_t pattern_step_limit = 0;
+};
+
 // A compiled expression.
 class expression {
 public:
@@ -126,14 +134,16 @@ public:
     // order, a node as often as it was selected. For a function call, an array holding its
     // result, or an empty array when the result is Nothing. Raises jsonpath_error when a
     // function fails, a pattern taken from the document is beyond the engine's limits
-    // (pattern_beyond_limits), or the evaluation would exceed its step limit
-    // (evaluation_limit): 64 steps per node of the document and per 16 bytes of its texts, at
-    // least 2^20. Steps are the nodes visited, selected, tested and copied, the operands of
-    // "&&" and "||", the comparisons, 16 bytes of each text copied or counted, 256 compared, and
-    // for match and search the text's bytes times the pattern's positions, charged before the
-    // work, so that a query whose results multiply, that copies or scans a large text many
-    // times or runs a costly pattern on one stops early.
-    nlohmann::json evaluate(const nlohmann::json& document) const;
+    // (pattern_beyond_limits), or the evaluation would exceed one of its limits
+    // (evaluation_limit), so that a query whose results multiply, that copies or scans a large
+    // text many times or runs a costly pattern on many texts stops early. Steps, 64 per node of
+    // the document and per 16 bytes of its texts (at least 2^20), are the nodes visited,
+    // selected, tested and copied, the operands of "&&" and "||", the comparisons, 16 bytes of
+    // each text copied or counted, 256 compared, and the instructions of a pattern compiled from
+    // the document. Pattern steps, 128 per byte of the document's texts (at least 2^20), pay for
+    // match and search: the text's bytes and one more, times the pattern's positions. Each is
+    // charged before the work. When work is given, it receives what the evaluation was charged.
+    nlohmann::json evaluate(const nlohmann::json& document, evaluation_work* work = nullptr) const;
 
 private:
     std::shared_ptr<const syntax::expr> root;
