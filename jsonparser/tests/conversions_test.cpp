@@ -227,5 +227,19 @@ TEST(big_integers, keep_their_digits) {
     EXPECT_FALSE(is_big_integer(nlohmann::json("1")));
 }
 
+// A big integer and a big decimal of the same text are two values, the one no integer.
+TEST(big_decimals, keep_their_text) {
+    const nlohmann::json value = make_big_decimal("-1.5E+400");
+    EXPECT_TRUE(is_big_decimal(value));
+    EXPECT_FALSE(is_big_integer(value));
+    EXPECT_TRUE(is_big_number(value));
+    EXPECT_TRUE(is_big_number(make_big_integer("1")));
+    EXPECT_EQ(string_content(value), "-1.5E+400");
+    EXPECT_EQ(value_text(value), "-1.5E+400");
+    EXPECT_NE(make_big_decimal("12"), make_big_integer("12"));
+    EXPECT_FALSE(is_big_decimal(nlohmann::json::binary({1, 2})));
+    EXPECT_FALSE(is_big_decimal(nlohmann::json("1e400")));
+}
+
 }  // namespace
 }  // namespace tarvolin::monitoring_modules::libjsonparser
