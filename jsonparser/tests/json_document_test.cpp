@@ -1,4 +1,4 @@
-// What a parsed document holds, the limit on it, and integers of any length.
+// What a parsed document holds, the limit on it, and numbers of any length.
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
@@ -84,6 +84,8 @@ std::vector<shape> measured_shapes() {
         {"many short keys", many_keys("", 100000)},
         {"long keys", many_keys(std::string(30, 'k'), 20000)},
         {"big integers", repeated("[", std::string(400, '7'), 2000, "]")},
+        {"big decimals", repeated("[", "-1.5E+400", 20000, "]")},
+        {"long big decimals", repeated("[", std::string(400, '7') + ".5", 2000, "]")},
     };
 }
 
@@ -133,7 +135,8 @@ TEST(json_document, a_csv_parser_reports_what_its_document_holds) {
 // keeps alive.
 TEST(json_document, parsers_report_the_size_of_their_whole_document) {
     const std::string text =
-        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') + "}";
+        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') +
+        R"(, "Huge": 1e400})";
     const std::size_t size = read_json_document(text).size;
     EXPECT_GT(size, text.size());
     const auto parser = create_jsonpointer_parser(text);
@@ -174,8 +177,9 @@ const std::string refused_by_size =
 TEST(json_document, refuses_a_document_as_it_would_pass_the_size_limit) {
     EXPECT_EQ(read_json_document(repeated("[", "{}", 786431, "]")).size, max_parsed_size);
     EXPECT_EQ(parse_error_text(repeated("[", "{}", 786432, "]")), refused_by_size);
-    // Long integers are counted as well when they are read behind their mask.
+    // Long numbers are counted as well when they are read behind their mask.
     EXPECT_EQ(parse_error_text(repeated("[", std::string(400, '7'), 150000, "]")), refused_by_size);
+    EXPECT_EQ(parse_error_text(repeated("[", "1e400", 800000, "]")), refused_by_size);
 }
 
 // Bodies of 32 MiB, the most a response may have, that would hold 10 to 28 times that parsed.

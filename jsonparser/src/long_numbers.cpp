@@ -1,4 +1,8 @@
-#include "long_integers.hpp"
+#include "long_numbers.hpp"
+
+#include "exact_numbers.hpp"
+
+#include <string_view>
 
 namespace tarvolin::monitoring_modules::libjsonparser {
 
@@ -33,8 +37,8 @@ std::size_t string_end(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-masked_integers mask_long_integers(const std::string& text) {
-    masked_integers masked{text, {}};
+masked_numbers mask_long_numbers(const std::string& text) {
+    masked_numbers masked{text, {}};
     std::size_t numbers = 0;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -53,23 +57,37 @@ masked_integers mask_long_integers(const std::string& text) {
         at = digits_begin < text.size() && text[digits_begin] == '0' ? digits_begin + 1
                                                                      : skip_digits(text, digits_begin);
         const std::size_t digits = at - digits_begin;
-        bool integral = true;
+        // A malformed token ends the reading, and a mask must not make it a number.
+        bool well_formed = digits != 0;
+        bool fraction = false;
+        bool exponent = false;
         if (at < text.size() && text[at] == '.') {
-            integral = false;
-            at = skip_digits(text, at + 1);
+            fraction = true;
+            const std::size_t fraction_begin = at + 1;
+            at = skip_digits(text, fraction_begin);
+            well_formed = well_formed && at != fraction_begin;
         }
         if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-            integral = false;
+            exponent = true;
             ++at;
             if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
                 ++at;
             }
-            at = skip_digits(text, at);
+            const std::size_t exponent_begin = at;
+            at = skip_digits(text, exponent_begin);
+            well_formed = well_formed && at != exponent_begin;
         }
-        if (integral && digits >= min_overflowing_digits) {
-            masked.integers.push_back({numbers, start, at - start});
-            // The sign stays: "4-7..." must stay two tokens, not become one number "40.0...".
-            masked.text.replace(digits_begin, 2, "0.");
+        const bool integral = !fraction && !exponent;
+        const bool masks = integral
+                               ? digits >= min_overflowing_digits
+                               : well_formed && beyond_double_range(std::string_view(text).substr(start, at - start));
+        if (masks) {
+            masked.numbers.push_back({numbers, start, at - start, integral});
+            // The sign stays: "4-7..." must stay two tokens, not become one number "40.0...". A
+            // mask ends as its token does: "0.00" goes on only with digits or an exponent, which
+            // never follow a token without an exponent, "0e00" only with digits ("1e400e5" must
+            // stay "0e000" and "e5").
+            masked.text.replace(digits_begin, 2, exponent ? "0e" : "0.");
             masked.text.replace(digits_begin + 2, at - digits_begin - 2, at - digits_begin - 2, '0');
         }
         ++numbers;
