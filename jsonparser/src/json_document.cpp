@@ -8,6 +8,7 @@
 #include <libstringutils/text_cut.hpp>
 
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -173,12 +174,13 @@ private:
     std::size_t size = sizeof(json);
 };
 
-// Reads a text whose long numbers are masked (long_numbers.hpp) and puts each back, by its place
-// among the numbers, as a big integer or a big decimal.
+// Reads a text whose long numbers are masked (long_numbers.hpp) and puts each back as a big
+// integer or a big decimal: the numbers come in the order of the tokens, and a token the mask
+// changed differs from its text, since a number beyond the range has a digit other than 0.
 class long_number_builder final : public document_builder {
 public:
-    long_number_builder(const std::string& original, const masked_numbers& masked)
-        : original(original), masked_text(masked.text), long_numbers(masked.numbers) {}
+    long_number_builder(const std::string& original, const std::string& masked_text)
+        : original(original), masked_text(masked_text), tokens(original) {}
 
     bool number_integer(json::number_integer_t value) {
         return masked() ? restore() : document_builder::number_integer(value);
@@ -203,21 +205,21 @@ public:
 
 private:
     bool masked() {
-        const std::size_t number = numbers++;
-        return next < long_numbers.size() && long_numbers[next].number == number;
+        token = tokens.next();
+        return token && masked_text.compare(token->offset, token->length, original, token->offset, token->length) != 0;
     }
 
     bool restore() {
-        const long_number& number = long_numbers[next++];
-        const std::string_view text = std::string_view(original).substr(number.offset, number.length);
-        return number.integral ? add_big_integer(text) : add_big_decimal(text);
+        const std::string_view text = std::string_view(original).substr(token->offset, token->length);
+        return token->integral() ? add_big_integer(text) : add_big_decimal(text);
     }
 
     const std::string& original;
     const std::string& masked_text;
-    const std::vector<long_number>& long_numbers;
-    std::size_t numbers = 0;
-    std::size_t next = 0;
+    // Found anew as the numbers come: a list of the masked tokens would take 32 bytes for each 6 of
+    // a text "[1e400,1e400,...]".
+    number_tokens tokens;
+    std::optional<number_token> token;
 };
 
 template <class Builder>
@@ -233,9 +235,9 @@ bool read_into(Builder& builder, const std::string& text) {
 }
 
 [[gnu::cold, gnu::noinline]] parsed_document read_with_long_numbers(const std::string& text) {
-    const masked_numbers masked = mask_long_numbers(text);
+    const std::string masked = mask_long_numbers(text);
     long_number_builder builder(text, masked);
-    if (!read_into(builder, masked.text)) {
+    if (!read_into(builder, masked)) {
         throw exceptions::parse_error(builder.message);
     }
     return builder.take_document();

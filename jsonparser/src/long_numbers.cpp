@@ -2,8 +2,6 @@
 
 #include "exact_numbers.hpp"
 
-#include <string_view>
-
 namespace tarvolin::monitoring_modules::libjsonparser {
 
 namespace {
@@ -16,7 +14,7 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::size_t skip_digits(const std::string& text, std::size_t at) {
+std::size_t skip_digits(std::string_view text, std::size_t at) {
     while (at < text.size() && is_digit(text[at])) {
         ++at;
     }
@@ -24,7 +22,7 @@ std::size_t skip_digits(const std::string& text, std::size_t at) {
 }
 
 // Past the closing quote of the string whose opening quote is at `at`.
-std::size_t string_end(const std::string& text, std::size_t at) {
+std::size_t string_end(std::string_view text, std::size_t at) {
     for (++at; at < text.size(); ++at) {
         if (text[at] == '\\') {
             ++at;
@@ -37,10 +35,7 @@ std::size_t string_end(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-masked_numbers mask_long_numbers(const std::string& text) {
-    masked_numbers masked{text, {}};
-    std::size_t numbers = 0;
-    std::size_t at = 0;
+std::optional<number_token> number_tokens::next() {
     while (at < text.size()) {
         const char c = text[at];
         if (c == '"') {
@@ -51,46 +46,55 @@ masked_numbers mask_long_numbers(const std::string& text) {
             ++at;
             continue;
         }
-        // A number token as nlohmann's lexer cuts it: a 0 is a whole integer part.
-        const std::size_t start = at;
+        number_token token;
+        token.offset = at;
+        // A 0 is a whole integer part.
         const std::size_t digits_begin = c == '-' ? at + 1 : at;
         at = digits_begin < text.size() && text[digits_begin] == '0' ? digits_begin + 1
                                                                      : skip_digits(text, digits_begin);
-        const std::size_t digits = at - digits_begin;
-        // A malformed token ends the reading, and a mask must not make it a number.
-        bool well_formed = digits != 0;
-        bool fraction = false;
-        bool exponent = false;
+        token.integer_digits = at - digits_begin;
+        token.well_formed = token.integer_digits != 0;
         if (at < text.size() && text[at] == '.') {
-            fraction = true;
+            token.fraction = true;
             const std::size_t fraction_begin = at + 1;
             at = skip_digits(text, fraction_begin);
-            well_formed = well_formed && at != fraction_begin;
+            token.well_formed = token.well_formed && at != fraction_begin;
         }
         if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-            exponent = true;
+            token.exponent = true;
             ++at;
             if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
                 ++at;
             }
             const std::size_t exponent_begin = at;
             at = skip_digits(text, exponent_begin);
-            well_formed = well_formed && at != exponent_begin;
+            token.well_formed = token.well_formed && at != exponent_begin;
         }
-        const bool integral = !fraction && !exponent;
-        const bool masks = integral
-                               ? digits >= min_overflowing_digits
-                               : well_formed && beyond_double_range(std::string_view(text).substr(start, at - start));
-        if (masks) {
-            masked.numbers.push_back({numbers, start, at - start, integral});
-            // The sign stays: "4-7..." must stay two tokens, not become one number "40.0...". A
-            // mask ends as its token does: "0.00" goes on only with digits or an exponent, which
-            // never follow a token without an exponent, "0e00" only with digits ("1e400e5" must
-            // stay "0e000" and "e5").
-            masked.text.replace(digits_begin, 2, exponent ? "0e" : "0.");
-            masked.text.replace(digits_begin + 2, at - digits_begin - 2, at - digits_begin - 2, '0');
+        token.length = at - token.offset;
+        return token;
+    }
+    return std::nullopt;
+}
+
+std::string mask_long_numbers(const std::string& text) {
+    std::string masked = text;
+    number_tokens tokens(text);
+    while (const auto token = tokens.next()) {
+        const bool masks = token->integral()
+                               ? token->integer_digits >= min_overflowing_digits
+                               : token->well_formed &&
+                                     beyond_double_range(std::string_view(text).substr(token->offset, token->length));
+        if (!masks) {
+            continue;
         }
-        ++numbers;
+        // The sign stays: "4-7..." must stay two tokens, not become one number "40.0...". A mask
+        // ends as its token does: "0.00" goes on only with digits or an exponent, which never
+        // follow a token without an exponent, "0e00" only with digits ("1e400e5" must stay
+        // "0e000" and "e5").
+        const std::size_t digits_begin = token->offset + (text[token->offset] == '-' ? 1 : 0);
+        const std::size_t end = token->offset + token->length;
+        masked.replace(digits_begin, 2, token->exponent ? "0e" : "0.");
+        masked.replace(digits_begin + 2, end - digits_begin - 2, end - digits_begin - 2, '0');
     }
     return masked;
 }

@@ -182,9 +182,11 @@ TEST(json_document, refuses_a_document_as_it_would_pass_the_size_limit) {
     EXPECT_EQ(parse_error_text(repeated("[", "1e400", 800000, "]")), refused_by_size);
 }
 
-// Bodies of 32 MiB, the most a response may have, that would hold 10 to 28 times that parsed.
+// The most a response may have.
+constexpr std::size_t body_limit = 32 * 1024 * 1024;
+
+// Bodies of 32 MiB that would hold 10 to 28 times that parsed.
 TEST(json_document, hostile_bodies_are_refused_in_bounded_memory) {
-    constexpr std::size_t body_limit = 32 * 1024 * 1024;
     const std::vector<shape> cases{
         {"[{},{},...]", repeated("[", "{}", body_limit / 3, "]")},
         {"[0,0,...]", repeated("[", "0", body_limit / 2 - 1, "]")},
@@ -205,6 +207,27 @@ TEST(json_document, hostile_bodies_are_refused_in_bounded_memory) {
                         *child.peak_growth_bytes >> 10);
             EXPECT_LT(*child.peak_growth_bytes, 2 * max_parsed_size);
         }
+    }
+}
+
+// A body of numbers beyond a double's range, which would hold 16 times its size parsed, is read
+// a second time from a masked copy of the text; the masked numbers are found anew as the
+// builder meets them, not listed (32 bytes for each 6 of the text).
+TEST(json_document, a_body_read_twice_is_refused_in_bounded_memory) {
+    const std::string text = repeated("[", "1e400", body_limit / 6, "]");
+    ASSERT_LE(text.size(), body_limit);
+    const auto child = test_peers::run_in_child([&] {
+        const auto parser = create_jsonpointer_parser(text);
+        return "parsed, " + std::to_string(parser->parsed_size()) + " bytes";
+    });
+    ASSERT_TRUE(child.completed);
+    EXPECT_EQ(child.result, "exception: " + refused_by_size);
+    if (child.peak_growth_bytes) {
+        std::printf("[1e400,1e400,...] text %zu bytes: peak resident growth %zu KiB\n", text.size(),
+                    *child.peak_growth_bytes >> 10);
+        // The document up to its limit, the parser's copy of the text and its mask, and room for
+        // one text more.
+        EXPECT_LT(*child.peak_growth_bytes, max_parsed_size + 3 * body_limit);
     }
 }
 
