@@ -1,7 +1,8 @@
 // parse_json_document on any text. Invariants: it accepts exactly the JSON texts that nest
 // no deeper than max_nesting_depth, reading an integer of any length as a big integer of its
-// digits; the size it gives is what walking the document finds; and the compact text of a
-// document reads back to the same document and the same text.
+// digits and another number beyond a double's range as a big decimal of its text; no double it
+// holds is infinite; the size it gives is what walking the document finds; and the compact text
+// of a document reads back to the same document and the same text.
 #include "fuzz_support.hpp"
 
 #include <libjsonparser/exceptions.hpp>
@@ -74,11 +75,11 @@ struct reading {
     bool is_json = false;
     std::size_t deepest = 0;
     std::size_t names = 0;
-    // The integer tokens that nlohmann could not read, in the order it met them.
-    std::vector<std::string> long_integers;
+    // The number tokens that nlohmann could not read, in the order it met them.
+    std::vector<std::string> long_numbers;
 };
 
-// nlohmann's reading of the text, where each integer it refuses as a number overflow is replaced
+// nlohmann's reading of the text, where each number it refuses as a number overflow is replaced
 // by a 0 and blanks, one after the other.
 reading read_with_nlohmann(std::string text) {
     reading result;
@@ -88,13 +89,13 @@ reading read_with_nlohmann(std::string text) {
         result.deepest = meter.deepest;
         result.names = meter.names;
         const std::string& token = meter.error_token;
-        if (result.is_json || meter.error_id != number_overflow || token.find_first_of(".eE") != std::string::npos) {
+        if (result.is_json || meter.error_id != number_overflow) {
             return result;
         }
         require(meter.error_position >= token.size(), "a number overflow before its token");
         const std::size_t start = meter.error_position - token.size();
         require(text.compare(start, token.size(), token) == 0, "a number overflow elsewhere than its token");
-        result.long_integers.push_back(token);
+        result.long_numbers.push_back(token);
         text.replace(start, token.size(), "0" + std::string(token.size() - 1, ' '));
     }
 }
@@ -102,21 +103,31 @@ reading read_with_nlohmann(std::string text) {
 struct walked {
     std::size_t deepest = 0;
     std::size_t members = 0;
-    // The digits of the big integers beyond the range of a double, sorted.
-    std::vector<std::string> long_integers;
+    // The texts of the big numbers beyond the range of a double, sorted.
+    std::vector<std::string> long_numbers;
 };
 
-// The deepest nesting, the members and the long integers of a document, without recursion.
+bool beyond_double(const std::string& number) {
+    return !std::isfinite(std::strtod(number.c_str(), nullptr));
+}
+
+// The deepest nesting, the members and the long numbers of a document, without recursion.
 walked walk(const json& document) {
     walked result;
     std::vector<std::pair<const json*, std::size_t>> pending{{&document, 0}};
     while (!pending.empty()) {
         const auto [value, depth] = pending.back();
         pending.pop_back();
-        if (libjsonparser::is_big_integer(*value)) {
-            std::string digits(libjsonparser::string_content(*value));
-            if (!std::isfinite(std::strtod(digits.c_str(), nullptr))) {
-                result.long_integers.push_back(std::move(digits));
+        require(!value->is_number_float() || std::isfinite(value->get<double>()), "a double is infinite");
+        if (libjsonparser::is_big_number(*value)) {
+            std::string text(libjsonparser::string_content(*value));
+            const bool integral = text.find_first_of(".eE") == std::string::npos;
+            require(libjsonparser::is_big_integer(*value) == integral, "a big number of the other kind");
+            // Integers of 20 to 309 digits are big integers too, and within a double's range.
+            const bool beyond = beyond_double(text);
+            require(beyond || integral, "a big decimal within a double's range");
+            if (beyond) {
+                result.long_numbers.push_back(std::move(text));
             }
         }
         if (!value->is_structured()) {
@@ -130,19 +141,19 @@ walked walk(const json& document) {
             pending.emplace_back(&element, depth + 1);
         }
     }
-    std::sort(result.long_integers.begin(), result.long_integers.end());
+    std::sort(result.long_numbers.begin(), result.long_numbers.end());
     return result;
 }
 
-// Every long integer of the document is one of the text's; all are there unless a repeated name
+// Every long number of the document is one of the text's; all are there unless a repeated name
 // replaced a member.
-bool integers_kept(std::vector<std::string> from_text, const walked& document, bool all) {
+bool numbers_kept(std::vector<std::string> from_text, const walked& document, bool all) {
     std::sort(from_text.begin(), from_text.end());
     if (all) {
-        return from_text == document.long_integers;
+        return from_text == document.long_numbers;
     }
-    return std::includes(from_text.begin(), from_text.end(), document.long_integers.begin(),
-                         document.long_integers.end());
+    return std::includes(from_text.begin(), from_text.end(), document.long_numbers.begin(),
+                         document.long_numbers.end());
 }
 
 }  // namespace
@@ -166,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(expected.is_json, "a text that is not JSON was accepted");
     const walked found = walk(document);
     require(found.deepest <= max_nesting_depth, "a document deeper than the limit was accepted");
-    require(integers_kept(expected.long_integers, found, found.members == expected.names),
-            "a long integer is not the big integer of its digits");
+    require(numbers_kept(expected.long_numbers, found, found.members == expected.names),
+            "a long number is not the big number of its text");
     require(parsed.size == libjsonparser::parsed_size_of(document), "the size read is not the size walked");
 
     const std::string compact = libjsonparser::compact_json(document);

@@ -1,5 +1,7 @@
 // A sub-document of a cached resource, handed out by sharing the parsed document, against the
 // same sub-document made by writing its part out and parsing it again.
+#include "power_resource.hpp"
+
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpointer_parser.hpp>
 #include <libjsonparser/parser_factories.hpp>
@@ -12,27 +14,8 @@ namespace {
 
 using namespace tarvolin::monitoring_modules;
 
-// A Power-like resource of about 100 KB.
-std::string resource_text() {
-    std::string text = R"({"@odata.id": "/redfish/v1/Chassis/1/Power", "Id": "Power", "PowerSupplies": [)";
-    for (int i = 0; i < 190; ++i) {
-        const std::string n = std::to_string(i);
-        text += (i == 0 ? "" : ",");
-        text += R"({"@odata.id": "/redfish/v1/Chassis/1/Power#/PowerSupplies/)" + n +
-                R"(", "MemberId": ")" + n + R"(", "Name": "Power Supply )" + n +
-                R"(", "Manufacturer": "Maker", "Model": "PSU-1100-AC", "SerialNumber": "SN)" + n +
-                R"(", "PartNumber": "PN-)" + n +
-                R"(", "FirmwareVersion": "1.2.3", "PowerCapacityWatts": 1100, "PowerInputWatts": 342.5,
-                "PowerOutputWatts": 320, "LineInputVoltage": 230, "EfficiencyPercent": 94.5,
-                "Status": {"State": "Enabled", "Health": "OK"},
-                "InputRanges": [{"InputType": "AC", "MinimumVoltage": 100, "MaximumVoltage": 240}],
-                "Oem": {"Vendor": {"Flags": [true, false, null], "Note": "text of a note"}}})";
-    }
-    return text + "]}";
-}
-
 const auto& resource() {
-    static const auto parser = libjsonparser::create_jsonpointer_parser(resource_text());
+    static const auto parser = libjsonparser::create_jsonpointer_parser(libjsonparser::bench::power_resource_text());
     return *parser;
 }
 

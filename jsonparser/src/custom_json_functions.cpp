@@ -4,7 +4,7 @@
 namespace tarvolin::monitoring_modules::libjsonparser {
 
 nlohmann::json eval_function(const nlohmann::json& value, std::error_code& ec) {
-    if (value.is_number() || is_big_integer(value) || value.is_discarded()) {
+    if (value.is_number() || is_big_number(value) || value.is_discarded()) {
         return value;
     }
     if (value.is_boolean()) {

@@ -1,5 +1,5 @@
 #include "document_size.hpp"
-#include "long_integers.hpp"
+#include "long_numbers.hpp"
 
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
@@ -8,6 +8,7 @@
 #include <libstringutils/text_cut.hpp>
 
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,7 +76,7 @@ public:
     // Rare: kept out of line, so that it does not weigh on how the reading loop is compiled.
     [[gnu::cold, gnu::noinline]] bool parse_error(std::size_t, const std::string& last_token,
                                                   const json::exception& error) {
-        integer_too_long = error.id == number_overflow && is_integral(last_token);
+        number_too_large = error.id == number_overflow;
         report(error.what(), last_token, last_token);
         return false;
     }
@@ -83,8 +84,8 @@ public:
     parsed_document take_document() { return {std::move(document), size}; }
 
     std::string message;
-    // The reading failed on an integer beyond the range of a double.
-    bool integer_too_long = false;
+    // The reading failed on a number beyond the range of a double.
+    bool number_too_large = false;
 
 protected:
     // The message may quote the token read last, which may be most of the text: it is cut, and
@@ -101,6 +102,10 @@ protected:
 
     bool add_big_integer(std::string_view digits) {
         return charge(held::binary_value(digits.size())) && add(make_big_integer(digits));
+    }
+
+    bool add_big_decimal(std::string_view number) {
+        return charge(held::binary_value(number.size())) && add(make_big_decimal(number));
     }
 
 private:
@@ -169,12 +174,13 @@ private:
     std::size_t size = sizeof(json);
 };
 
-// Reads a text whose long integers are masked (long_integers.hpp) and puts each back, by its
-// place among the numbers, as a big integer.
-class long_integer_builder final : public document_builder {
+// Reads a text whose long numbers are masked (long_numbers.hpp) and puts each back as a big
+// integer or a big decimal: the numbers come in the order of the tokens, and a token the mask
+// changed differs from its text, since a number beyond the range has a digit other than 0.
+class long_number_builder final : public document_builder {
 public:
-    long_integer_builder(const std::string& original, const masked_integers& masked)
-        : original(original), masked_text(masked.text), integers(masked.integers) {}
+    long_number_builder(const std::string& original, const std::string& masked_text)
+        : original(original), masked_text(masked_text), tokens(original) {}
 
     bool number_integer(json::number_integer_t value) {
         return masked() ? restore() : document_builder::number_integer(value);
@@ -199,20 +205,21 @@ public:
 
 private:
     bool masked() {
-        const std::size_t number = numbers++;
-        return next < integers.size() && integers[next].number == number;
+        token = tokens.next();
+        return token && masked_text.compare(token->offset, token->length, original, token->offset, token->length) != 0;
     }
 
     bool restore() {
-        const long_integer& integer = integers[next++];
-        return add_big_integer(std::string_view(original).substr(integer.offset, integer.length));
+        const std::string_view text = std::string_view(original).substr(token->offset, token->length);
+        return token->integral() ? add_big_integer(text) : add_big_decimal(text);
     }
 
     const std::string& original;
     const std::string& masked_text;
-    const std::vector<long_integer>& integers;
-    std::size_t numbers = 0;
-    std::size_t next = 0;
+    // Found anew as the numbers come: a list of the masked tokens would take 32 bytes for each 6 of
+    // a text "[1e400,1e400,...]".
+    number_tokens tokens;
+    std::optional<number_token> token;
 };
 
 template <class Builder>
@@ -227,10 +234,10 @@ bool read_into(Builder& builder, const std::string& text) {
     }
 }
 
-[[gnu::cold, gnu::noinline]] parsed_document read_with_long_integers(const std::string& text) {
-    const masked_integers masked = mask_long_integers(text);
-    long_integer_builder builder(text, masked);
-    if (!read_into(builder, masked.text)) {
+[[gnu::cold, gnu::noinline]] parsed_document read_with_long_numbers(const std::string& text) {
+    const std::string masked = mask_long_numbers(text);
+    long_number_builder builder(text, masked);
+    if (!read_into(builder, masked)) {
         throw exceptions::parse_error(builder.message);
     }
     return builder.take_document();
@@ -244,11 +251,11 @@ parsed_document read_json_document(const std::string& text) {
         if (read_into(builder, text)) {
             return builder.take_document();
         }
-        if (!builder.integer_too_long) {
+        if (!builder.number_too_large) {
             throw exceptions::parse_error(builder.message);
         }
     }
-    return read_with_long_integers(text);
+    return read_with_long_numbers(text);
 }
 
 nlohmann::json parse_json_document(const std::string& text) {

@@ -31,7 +31,7 @@ json_type type_of(const nlohmann::json& value) noexcept {
     case value_t::string:
         return json_type::string_value;
     case value_t::binary:
-        return is_big_integer(value) ? json_type::string_value : json_type::byte_string_value;
+        return is_big_number(value) ? json_type::string_value : json_type::byte_string_value;
     case value_t::array:
         return json_type::array_value;
     case value_t::object:

@@ -29,8 +29,9 @@ enum class json_type {
 // "unknown_type" for anything outside the list.
 std::string_view type_name(json_type type) noexcept;
 
-// A negative integer is int64, a non-negative one uint64; a big integer (an integral number
-// too large for 64 bits) is a string; a half-precision value never occurs in a document.
+// A negative integer is int64, a non-negative one uint64; a big number (an integral number too
+// large for 64 bits, or another number beyond a double's range) is a string; a half-precision
+// value never occurs in a document.
 json_type type_of(const nlohmann::json& value) noexcept;
 
 }  // namespace tarvolin::monitoring_modules::libjsonparser

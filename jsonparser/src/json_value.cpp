@@ -55,6 +55,20 @@ void append_integer(std::string& out, Integer value) {
     out.append(buffer.data(), result.ptr);
 }
 
+// Built by a constructor: json::binary() gives a value its type before it allocates the bytes, and
+// a value left so by a failing allocation crashes when it is destroyed.
+nlohmann::json make_number_text(std::string_view text, std::uint64_t subtype) {
+    return nlohmann::json(nlohmann::json::binary_t(std::vector<std::uint8_t>(text.begin(), text.end()), subtype));
+}
+
+bool is_number_text(const nlohmann::json& value, std::uint64_t subtype) noexcept {
+    if (!value.is_binary()) {
+        return false;
+    }
+    const auto& bytes = value.get_binary();
+    return bytes.has_subtype() && bytes.subtype() == subtype;
+}
+
 std::string base64url(const nlohmann::json::binary_t& bytes) {
     std::string text = libbase64::encode(std::string(bytes.begin(), bytes.end()));
     while (!text.empty() && text.back() == '=') {
@@ -68,26 +82,31 @@ std::string base64url(const nlohmann::json::binary_t& bytes) {
 
 }  // namespace
 
-// Built by a constructor: json::binary() gives a value its type before it allocates the bytes, and
-// a value left so by a failing allocation crashes when it is destroyed.
 nlohmann::json make_big_integer(std::string_view digits) {
-    return nlohmann::json(nlohmann::json::binary_t(std::vector<std::uint8_t>(digits.begin(), digits.end()),
-                                                   big_integer_subtype));
+    return make_number_text(digits, big_integer_subtype);
 }
 
 bool is_big_integer(const nlohmann::json& value) noexcept {
-    if (!value.is_binary()) {
-        return false;
-    }
-    const auto& bytes = value.get_binary();
-    return bytes.has_subtype() && bytes.subtype() == big_integer_subtype;
+    return is_number_text(value, big_integer_subtype);
+}
+
+nlohmann::json make_big_decimal(std::string_view number) {
+    return make_number_text(number, big_decimal_subtype);
+}
+
+bool is_big_decimal(const nlohmann::json& value) noexcept {
+    return is_number_text(value, big_decimal_subtype);
+}
+
+bool is_big_number(const nlohmann::json& value) noexcept {
+    return is_big_integer(value) || is_big_decimal(value);
 }
 
 std::string_view string_content(const nlohmann::json& value) noexcept {
     if (const auto* text = value.get_ptr<const nlohmann::json::string_t*>()) {
         return *text;
     }
-    if (is_big_integer(value)) {
+    if (is_big_number(value)) {
         const auto& bytes = value.get_binary();
         return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     }
@@ -109,7 +128,7 @@ bool is_empty_value(const nlohmann::json& value) noexcept {
 }
 
 std::string value_text(const nlohmann::json& value) {
-    if (value.is_string() || is_big_integer(value)) {
+    if (value.is_string() || is_big_number(value)) {
         return std::string(string_content(value));
     }
     return compact_json(value);
@@ -156,7 +175,7 @@ void append_compact_json(std::string& out, const nlohmann::json& value) {
         append_escaped_string(out, string_content(value));
         break;
     case value_t::binary:
-        if (is_big_integer(value)) {
+        if (is_big_number(value)) {
             out += string_content(value);
         } else {
             append_escaped_string(out, base64url(value.get_binary()));

@@ -1,5 +1,7 @@
 #include "jsonpath_comparison.hpp"
 
+#include "exact_numbers.hpp"
+
 #include <libjsonparser/json_value.hpp>
 
 #include <algorithm>
@@ -118,12 +120,15 @@ void charge_pair(const nlohmann::json& a, const nlohmann::json& b, step_budget& 
 }  // namespace
 
 bool is_number_value(const nlohmann::json& value) noexcept {
-    return value.is_number() || is_big_integer(value);
+    return value.is_number() || is_big_number(value);
 }
 
 std::partial_ordering compare_numbers(const nlohmann::json& a, const nlohmann::json& b) {
     if (!is_number_value(a) || !is_number_value(b)) {
         return std::partial_ordering::unordered;
+    }
+    if (is_big_decimal(a) || is_big_decimal(b)) {
+        return compare_exactly(a, b);
     }
     if (fits_double(a) && fits_double(b)) {
         return a.get<double>() <=> b.get<double>();

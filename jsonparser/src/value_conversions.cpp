@@ -72,6 +72,11 @@ int64_t get_single_integer_value(const nlohmann::json& value) {
         if (is_big_integer(s)) {
             throw_integer_beyond_64_bits(s);
         }
+        // A fraction or an exponent makes a number a double, whatever its size; its text would
+        // give the integer before the fraction or the exponent ("1e400" as 1).
+        if (is_big_decimal(s)) {
+            std::rethrow_exception(get_unexpected_type_exception(json_type::double_value));
+        }
         if (const auto number = read_integer_prefix(string_content(s))) {
             return *number;
         }

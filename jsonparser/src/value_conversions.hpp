@@ -21,11 +21,13 @@ std::string get_single_string_value(const nlohmann::json& value);
 
 // Integers as they are; a text read like std::stoll in base 10 (prefix, rest ignored). A text
 // without digits or outside the signed 64-bit range raises conversion_error; a JSON integer
-// outside that range is of a type no 64-bit reading takes, and raises unexpected_type_error.
+// outside that range is of a type no 64-bit reading takes, and raises unexpected_type_error, as
+// does a double, of any size.
 int64_t get_single_integer_value(const nlohmann::json& value);
 
 // Numbers as doubles; a text read like std::stod (prefix, rest ignored) but decimal only:
-// "nan", "inf", hexadecimal and out-of-range texts raise conversion_error.
+// "nan", "inf", hexadecimal and out-of-range texts raise conversion_error. A big number reads as
+// its text, so one beyond a double's range raises conversion_error too.
 double get_single_floating_value(const nlohmann::json& value);
 
 // A boolean, or exactly the text "true" or "false".

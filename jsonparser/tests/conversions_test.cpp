@@ -56,7 +56,11 @@ TEST(value_conversions, string) {
                {"[]", "unexpected_type_error[array]"},
                {R"(["x", "y"])", "unexpected_array_error[Array size is: 2]"},
                {"123456789012345678901234567890", "123456789012345678901234567890"},
-               {"-123456789012345678901234567890", "-123456789012345678901234567890"}},
+               {"-123456789012345678901234567890", "-123456789012345678901234567890"},
+               // Beyond a double's range a number is its text as written; below it, 0.
+               {"1e400", "1e400"},
+               {"[-1E+999]", "-1E+999"},
+               {"1e-400", "0.0"}},
               utils::get_single_string_value);
 }
 
@@ -91,6 +95,10 @@ TEST(value_conversions, integer) {
                {"4.0", "unexpected_type_error[double]"},
                {"2.5", "unexpected_type_error[double]"},
                {"1e3", "unexpected_type_error[double]"},
+               // Of any size: the text of 1e400 would read as 1.
+               {"1e400", "unexpected_type_error[double]"},
+               {"[-1E+999]", "unexpected_type_error[double]"},
+               {"1e-400", "unexpected_type_error[double]"},
                {"true", "unexpected_type_error[bool]"},
                {"null", "unexpected_type_error[null]"},
                {R"({"a": 1})", "unexpected_type_error[object]"},
@@ -120,6 +128,10 @@ TEST(value_conversions, floating) {
                {R"("-0X10")", "conversion_error[-0X10,floating point]"},
                {R"("1e400")", "conversion_error[1e400,floating point]"},
                {R"("-1e400")", "conversion_error[-1e400,floating point]"},
+               // A number beyond a double's range reads as its text; one below it as 0.
+               {"1e400", "conversion_error[1e400,floating point]"},
+               {"[-1E+999]", "conversion_error[-1E+999,floating point]"},
+               {"1e-400", "0"},
                {R"("1e-400")", "conversion_error[1e-400,floating point]"},
                {R"("1e-310")", "conversion_error[1e-310,floating point]"},
                {R"("+-1")", "conversion_error[+-1,floating point]"},
@@ -142,6 +154,7 @@ TEST(value_conversions, boolean) {
                {"0", "unexpected_type_error[uint64]"},
                {"-1", "unexpected_type_error[int64]"},
                {"1.0", "unexpected_type_error[double]"},
+               {"1e400", "unexpected_type_error[string]"},
                {"null", "unexpected_type_error[null]"},
                {R"({"a": true})", "unexpected_type_error[object]"}},
               utils::get_single_bool_value);
@@ -153,6 +166,7 @@ TEST(value_conversions, array_values) {
                {R"([[1, "x"], 2.5, -3])", R"({[1,"x"]|2.5|-3})"},
                {"[]", "{}"},
                {"[123456789012345678901234567890]", "{123456789012345678901234567890}"},
+               {"[1e400, -1E+999, 1e-400]", "{1e400|-1E+999|0.0}"},
                {R"("a")", "unexpected_type_error[string]"},
                {"5", "unexpected_type_error[uint64]"},
                {"true", "unexpected_type_error[bool]"},
@@ -198,7 +212,7 @@ TEST(json_types, of_parsed_values) {
         {"-0", "int64"},         {"-1", "int64"},      {"18446744073709551615", "uint64"},
         {"1.0", "double"},       {"1e2", "double"},    {"18446744073709551616", "string"},
         {"-9223372036854775809", "string"}, {R"("")", "string"},  {"[]", "array"},
-        {"{}", "object"}};
+        {"{}", "object"},        {"1e400", "string"},  {"1e-400", "double"}};
     for (const auto& [text, name] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(type_name(type_of(parse_json_document(text))), name);
@@ -207,13 +221,13 @@ TEST(json_types, of_parsed_values) {
               "unknown_type");
 }
 
-TEST(compact_json, writes_members_in_name_order_and_big_integers_bare) {
+TEST(compact_json, writes_members_in_name_order_and_big_numbers_bare) {
     const nlohmann::json value = parse_json_document(
         "{ \"b\": [1, -2, 2.5, 1E3, \"x\\\"\\n\\u0001/\\u00e9\"],\n \"a\": null, \"c\": "
-        "123456789012345678901234567890, \"\\t\": {}, \"e\": [], \"d\": -0.0 }");
+        "123456789012345678901234567890, \"\\t\": {}, \"e\": [], \"d\": -0.0, \"f\": [-1E+999, 1.5e400] }");
     EXPECT_EQ(compact_json(value),
               "{\"\\t\":{},\"a\":null,\"b\":[1,-2,2.5,1000.0,\"x\\\"\\n\\u0001/\xc3\xa9\"],"
-              "\"c\":123456789012345678901234567890,\"d\":-0.0,\"e\":[]}");
+              "\"c\":123456789012345678901234567890,\"d\":-0.0,\"e\":[],\"f\":[-1E+999,1.5e400]}");
     // What is written reads back as the same value.
     EXPECT_EQ(parse_json_document(compact_json(value)), value);
 }
@@ -225,6 +239,20 @@ TEST(big_integers, keep_their_digits) {
     EXPECT_EQ(value_text(value), "-98765432109876543210");
     EXPECT_FALSE(is_big_integer(nlohmann::json::binary({1, 2})));
     EXPECT_FALSE(is_big_integer(nlohmann::json("1")));
+}
+
+// A big integer and a big decimal of the same text are two values, the one no integer.
+TEST(big_decimals, keep_their_text) {
+    const nlohmann::json value = make_big_decimal("-1.5E+400");
+    EXPECT_TRUE(is_big_decimal(value));
+    EXPECT_FALSE(is_big_integer(value));
+    EXPECT_TRUE(is_big_number(value));
+    EXPECT_TRUE(is_big_number(make_big_integer("1")));
+    EXPECT_EQ(string_content(value), "-1.5E+400");
+    EXPECT_EQ(value_text(value), "-1.5E+400");
+    EXPECT_NE(make_big_decimal("12"), make_big_integer("12"));
+    EXPECT_FALSE(is_big_decimal(nlohmann::json::binary({1, 2})));
+    EXPECT_FALSE(is_big_decimal(nlohmann::json("1e400")));
 }
 
 }  // namespace

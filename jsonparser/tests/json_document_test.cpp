@@ -1,4 +1,4 @@
-// What a parsed document holds, the limit on it, and integers of any length.
+// What a parsed document holds, the limit on it, and numbers of any length.
 #include <libjsonparser/exceptions.hpp>
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
@@ -84,6 +84,8 @@ std::vector<shape> measured_shapes() {
         {"many short keys", many_keys("", 100000)},
         {"long keys", many_keys(std::string(30, 'k'), 20000)},
         {"big integers", repeated("[", std::string(400, '7'), 2000, "]")},
+        {"big decimals", repeated("[", "-1.5E+400", 20000, "]")},
+        {"long big decimals", repeated("[", std::string(400, '7') + ".5", 2000, "]")},
     };
 }
 
@@ -133,7 +135,8 @@ TEST(json_document, a_csv_parser_reports_what_its_document_holds) {
 // keeps alive.
 TEST(json_document, parsers_report_the_size_of_their_whole_document) {
     const std::string text =
-        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') + "}";
+        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') +
+        R"(, "Huge": 1e400})";
     const std::size_t size = read_json_document(text).size;
     EXPECT_GT(size, text.size());
     const auto parser = create_jsonpointer_parser(text);
@@ -174,13 +177,16 @@ const std::string refused_by_size =
 TEST(json_document, refuses_a_document_as_it_would_pass_the_size_limit) {
     EXPECT_EQ(read_json_document(repeated("[", "{}", 786431, "]")).size, max_parsed_size);
     EXPECT_EQ(parse_error_text(repeated("[", "{}", 786432, "]")), refused_by_size);
-    // Long integers are counted as well when they are read behind their mask.
+    // Long numbers are counted as well when they are read behind their mask.
     EXPECT_EQ(parse_error_text(repeated("[", std::string(400, '7'), 150000, "]")), refused_by_size);
+    EXPECT_EQ(parse_error_text(repeated("[", "1e400", 800000, "]")), refused_by_size);
 }
 
-// Bodies of 32 MiB, the most a response may have, that would hold 10 to 28 times that parsed.
+// The most a response may have.
+constexpr std::size_t body_limit = 32 * 1024 * 1024;
+
+// Bodies of 32 MiB that would hold 10 to 28 times that parsed.
 TEST(json_document, hostile_bodies_are_refused_in_bounded_memory) {
-    constexpr std::size_t body_limit = 32 * 1024 * 1024;
     const std::vector<shape> cases{
         {"[{},{},...]", repeated("[", "{}", body_limit / 3, "]")},
         {"[0,0,...]", repeated("[", "0", body_limit / 2 - 1, "]")},
@@ -201,6 +207,27 @@ TEST(json_document, hostile_bodies_are_refused_in_bounded_memory) {
                         *child.peak_growth_bytes >> 10);
             EXPECT_LT(*child.peak_growth_bytes, 2 * max_parsed_size);
         }
+    }
+}
+
+// A body of numbers beyond a double's range, which would hold 16 times its size parsed, is read
+// a second time from a masked copy of the text; the masked numbers are found anew as the
+// builder meets them, not listed (32 bytes for each 6 of the text).
+TEST(json_document, a_body_read_twice_is_refused_in_bounded_memory) {
+    const std::string text = repeated("[", "1e400", body_limit / 6, "]");
+    ASSERT_LE(text.size(), body_limit);
+    const auto child = test_peers::run_in_child([&] {
+        const auto parser = create_jsonpointer_parser(text);
+        return "parsed, " + std::to_string(parser->parsed_size()) + " bytes";
+    });
+    ASSERT_TRUE(child.completed);
+    EXPECT_EQ(child.result, "exception: " + refused_by_size);
+    if (child.peak_growth_bytes) {
+        std::printf("[1e400,1e400,...] text %zu bytes: peak resident growth %zu KiB\n", text.size(),
+                    *child.peak_growth_bytes >> 10);
+        // The document up to its limit, the parser's copy of the text and its mask, and room for
+        // one text more.
+        EXPECT_LT(*child.peak_growth_bytes, max_parsed_size + 3 * body_limit);
     }
 }
 

@@ -129,6 +129,31 @@ TEST(jsonpath_parser, eval_in_filters) {
     EXPECT_EQ(names("$.PowerSupplies[?eval(@.*) == 1]"), "query_error[Expected singular query at position 22]");
 }
 
+// A number beyond a double's range compares with every other number by its exact value; it equals
+// no string, and eval gives it back.
+TEST(jsonpath_parser, numbers_beyond_a_double_compare_by_exact_value) {
+    const std::string d400(400, '9');
+    const auto parser = create_jsonpath_parser(R"({"v": [1e400, 2.5, -1E+999, )" + d400 +
+                                               R"(, 1E+400, 10e399, 1e-400, 18446744073709551615, "1e400"]})");
+    const std::vector<query_case> cases{
+        {"$.v[?@ > 1e308]", "{1e400|" + d400 + "|1E+400|10e399}"},
+        {"$.v[?@ < 0]", "{-1E+999}"},
+        {"$.v[?@ == $.v[0]]", "{1e400|1E+400|10e399}"},
+        {"$.v[?@ > $.v[3]]", "{1e400|1E+400|10e399}"},
+        {"$.v[?@ < $.v[3]]", "{2.5|-1E+999|0.0|18446744073709551615}"},
+        {"$.v[?@ >= $.v[2] && @ <= 2.5]", "{2.5|-1E+999|0.0}"},
+        {"$.v[?@ == '1e400']", "{1e400}"},
+        {"$.v[?@ == $.v[8]]", "{1e400}"},
+        {"$.v[?@ != '1e400' && eval(@) > 3]", "{1e400|" + d400 + "|1E+400|10e399|18446744073709551615}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(outcome([&] { return parser->get_string_array(c.query); }), c.expected);
+    }
+    EXPECT_EQ(parser->get_value_string("eval($.v[4])"), "1E+400");
+    EXPECT_EQ(outcome([&] { return parser->get_value_double("$.v[0]"); }), "conversion_error[1e400,floating point]");
+}
+
 TEST(jsonpath_parser, object_getters_are_not_implemented) {
     const auto parser = create_jsonpath_parser(document);
     const std::string expected = "exception[NOT YET IMPLEMENTED]";
@@ -164,6 +189,7 @@ TEST(custom_json_functions, eval) {
         {7U, 7U, ""},
         {make_big_integer("123456789012345678901234567890"),
          make_big_integer("123456789012345678901234567890"), ""},
+        {make_big_decimal("-1E+999"), make_big_decimal("-1E+999"), ""},
         {"abc", nullptr, "Invalid type"},
         {nullptr, nullptr, "Invalid type"},
         {nlohmann::json::array({1}), nullptr, "Invalid type"},

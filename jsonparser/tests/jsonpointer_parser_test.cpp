@@ -238,7 +238,7 @@ TEST(jsonpointer_parser, validating_constructor_calls_validate_once) {
 
 TEST(jsonpointer_parser, refuses_text_that_is_not_json) {
     for (const std::string text : {"", "<html><body>Error</body></html>", "{\"a\": }", "[1, 2",
-                                   "{} {}", "{\"a\": 1,}", "1e400", "\"\xff\""}) {
+                                   "{} {}", "{\"a\": 1,}", "1.e400", "-1E+", "\"\xff\""}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(create_jsonpointer_parser(text), exceptions::parse_error);
     }
@@ -274,7 +274,7 @@ TEST(jsonpointer_parser, refuses_documents_nested_deeper_than_1024_levels) {
 
 TEST(jsonpointer_parser, parse_errors_quote_a_short_excerpt_only) {
     const std::string long_text(100000, 'x');
-    for (const std::string& body : {"\"" + long_text, "\"" + long_text + "\x01\"", std::string(400, '1') + ".5",
+    for (const std::string& body : {"\"" + long_text, "\"" + long_text + "\x01\"", std::string(400, '1') + ".5e",
                                     "[" + long_text, "{\"" + long_text + "\": tru }", "<html>" + long_text}) {
         SCOPED_TRACE(body.substr(0, 10));
         const std::string text = parse_error_text(body);
@@ -325,10 +325,56 @@ TEST(jsonpointer_parser, integers_of_any_length_read_as_their_digits) {
     EXPECT_EQ(parser->str(), R"({"Reading":)" + d400 + "}");
 }
 
+// nlohmann refuses a number beyond a double's range ("number overflow"), and such a number failed
+// the whole document. It is a big decimal of its text, which reads as that text; as a number it
+// is a double all the same, of no 64-bit integer and beyond a double.
+TEST(jsonpointer_parser, numbers_beyond_a_double_read_as_their_text) {
+    const std::string d400(400, '7');
+    for (const std::string& number :
+         std::vector<std::string>{"1e400", "-1E+999", "1E+400", "1.7976931348623159e308", "-0.1e310",
+                                  "1e99999999999999999999", d400 + ".5", d400 + "e0", d400 + "e-90"}) {
+        SCOPED_TRACE(number.substr(0, 24));
+        const auto parser = create_jsonpointer_parser(
+            R"({"Oem": {"Counter": )" + number + R"(}, "Name": "PSU1", "Watts": 230, "Then": [)" + number + ", 1.5]}");
+        // In a member never read: the others read as ever.
+        EXPECT_EQ(parser->get_value_string("Name"), "PSU1");
+        EXPECT_EQ(parser->get_value_int64("Watts"), 230);
+        EXPECT_EQ(testing::render(parser->get_value_double("Then.1")), "1.5");
+        // Read directly: its text as the server wrote it.
+        EXPECT_EQ(parser->get_value_string("Oem.Counter"), number);
+        EXPECT_EQ(testing::render(parser->get_string_array("Then")), "{" + number + "|1.5}");
+        EXPECT_EQ(outcome([&] { return parser->get_value_int64("Oem.Counter"); }), "unexpected_type_error[double]");
+        EXPECT_EQ(outcome([&] { return parser->get_value_double("Oem.Counter"); }),
+                  "conversion_error[" + number + ",floating point]");
+        EXPECT_EQ(outcome([&] { return parser->get_value_bool("Oem.Counter"); }), "unexpected_type_error[string]");
+        EXPECT_EQ(parser->get_object("Oem")->str(), R"({"Counter":)" + number + "}");
+    }
+    // Within a double's range, or too small for it, a number reads as the double nlohmann makes.
+    struct double_case {
+        std::string number, text;
+    };
+    const std::vector<double_case> doubles{
+        {"1.7976931348623157e308", "1.7976931348623157e+308"},
+        {"-0.17976931348623158e309", "-1.7976931348623157e+308"},
+        {"1" + std::string(308, '0') + ".5", "1e+308"},
+        {d400 + "e-100", "7.777777777777778e+299"},
+        {"1e-400", "0.0"},
+        {"-1E-999", "-0.0"},
+        {"0." + std::string(400, '0') + "1", "0.0"},
+        {"1e-310", "1e-310"},
+    };
+    for (const auto& c : doubles) {
+        SCOPED_TRACE(c.number.substr(0, 24));
+        const auto parser = create_jsonpointer_parser("[" + c.number + "]");
+        EXPECT_EQ(parser->get_value_string(""), c.text);
+        EXPECT_EQ(outcome([&] { return parser->get_value_int64(""); }), "unexpected_type_error[double]");
+    }
+}
+
 // A text that is no JSON is refused as before, at the same line and column and with the same
-// excerpt, whether or not long integers come before the fault: they are read a second time behind
+// excerpt, whether or not long numbers come before the fault: they are read a second time behind
 // a mask of the same length.
-TEST(jsonpointer_parser, long_integers_keep_every_error_where_it_was) {
+TEST(jsonpointer_parser, long_numbers_keep_every_error_where_it_was) {
     const std::string d400(400, '7');
     const std::string excerpt = std::string(40, '7') + "...";
     const std::string invalid_literal = "invalid literal; last read: '" + excerpt + "'";
@@ -356,11 +402,35 @@ TEST(jsonpointer_parser, long_integers_keep_every_error_where_it_was) {
         {"a string not closed", "[" + d400 + ", \"abc",
          "parse_error.101] parse error at line 1, column 408: syntax error while parsing value - "
          "invalid string: missing closing quote; last read: '\"abc'"},
-        // A fraction or an exponent beyond a double's range stays a number overflow.
-        {"1e400", "[1e400]", "out_of_range.406] number overflow parsing '1e400'"},
-        {"a fraction", "[" + d400 + ".5]", "out_of_range.406] number overflow parsing '" + excerpt + "'"},
-        {"an exponent after a long integer", "[" + d400 + ", -1E999]",
-         "out_of_range.406] number overflow parsing '-1E999'"},
+        {"a fault after 1e400", "[1e400, tru]",
+         "parse_error.101] parse error at line 1, column 12: syntax error while parsing value - invalid literal; "
+         "last read: '1e400, tru]'"},
+        {"after numbers beyond a double, on a later line", "{\"a\": -1E+999,\n \"b\": 1e400\n \"c\": 1}",
+         "parse_error.101] parse error at line 3, column 4: syntax error while parsing object - "
+         "unexpected string literal; expected '}'"},
+        {"a long fraction unterminated", "[" + d400 + ".5",
+         "parse_error.101] parse error at line 1, column 404: syntax error while parsing array - "
+         "unexpected end of input; expected ']'"},
+        {"a long fraction before text", d400 + ".5 x",
+         "parse_error.101] parse error at line 1, column 404: syntax error while parsing value - invalid literal; "
+         "last read: '" + excerpt + "'; expected end of input"},
+        // The mask must end where the number does: an exponent or a point after it is no part of it.
+        {"an exponent after an exponent", "[1e400e5]",
+         "parse_error.101] parse error at line 1, column 7: syntax error while parsing array - invalid literal; "
+         "last read: '1e400e'; expected ']'"},
+        {"a point after an exponent", "[1e400.5]",
+         "parse_error.101] parse error at line 1, column 7: syntax error while parsing array - invalid literal; "
+         "last read: '1e400.'; expected ']'"},
+        {"a number right after one beyond a double", "[-1E+999-1]",
+         "parse_error.101] parse error at line 1, column 10: syntax error while parsing array - "
+         "unexpected number literal; expected ']'"},
+        // A malformed number is no number behind the mask either.
+        {"a point without digits", "[1e400, 1.e400]",
+         "parse_error.101] parse error at line 1, column 11: syntax error while parsing value - invalid number; "
+         "expected digit after '.'; last read: '1.e'"},
+        {"an exponent without digits", "[" + d400 + ".5, 1e]",
+         "parse_error.101] parse error at line 1, column 408: syntax error while parsing value - invalid number; "
+         "expected '+', '-', or digit after exponent; last read: '1e]'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

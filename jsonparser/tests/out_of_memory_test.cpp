@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin::monitoring_modules::libjsonparser {
@@ -28,6 +29,14 @@ std::string resource_text() {
                    R"("Big":123456789012345678901234567890})";
     }
     return R"({"Name":"Collection","Members":[)" + members + "]}";
+}
+
+// The same with a number beyond a double's range in its last member: the text is read up to there,
+// then once more behind a mask.
+std::string resource_with_big_decimal() {
+    std::string text = resource_text();
+    text.insert(text.size() - std::string_view("}]}").size(), R"(,"Peak":-1E+999)");
+    return text;
 }
 
 // Runs the work with every allocation from the n-th on refused (or only the n-th), for n from 1
@@ -63,19 +72,25 @@ protected:
 };
 
 TEST_F(out_of_memory_test, a_failing_allocation_while_a_document_is_read_is_a_bad_alloc) {
-    const auto text = resource_text();
-    for (const bool only_that_one : {false, true}) {
-        for_each_failing_allocation(only_that_one, [&] {
-            try {
-                const jsonpointer_parser parser{text};
-                const auto members = parser.get_array_of_objects("Members");
-                const auto status = members.back()->get_object("Status");
-                EXPECT_EQ(status->get_value_string("Health"), "OK");
-                EXPECT_EQ(parser.get_value_string("Members.199.Big"), "123456789012345678901234567890");
-            } catch (const exceptions::parse_error& error) {
-                ADD_FAILURE() << "reported as a parse error: " << error.what();
-            }
-        });
+    for (const auto& text : {resource_text(), resource_with_big_decimal()}) {
+        const bool read_twice = text.ends_with("1E+999}]}");
+        SCOPED_TRACE(read_twice ? "read twice" : "read once");
+        for (const bool only_that_one : {false, true}) {
+            for_each_failing_allocation(only_that_one, [&] {
+                try {
+                    const jsonpointer_parser parser{text};
+                    const auto members = parser.get_array_of_objects("Members");
+                    const auto status = members.back()->get_object("Status");
+                    EXPECT_EQ(status->get_value_string("Health"), "OK");
+                    EXPECT_EQ(parser.get_value_string("Members.199.Big"), "123456789012345678901234567890");
+                    if (read_twice) {
+                        EXPECT_EQ(parser.get_value_string("Members.199.Peak"), "-1E+999");
+                    }
+                } catch (const exceptions::parse_error& error) {
+                    ADD_FAILURE() << "reported as a parse error: " << error.what();
+                }
+            });
+        }
     }
 }
 

@@ -23,9 +23,10 @@ struct parsed_document {
 };
 
 // Reads one JSON text (RFC 8259, nothing after it). Integral numbers beyond 64 bits, of any
-// length, become big integers (json_value.hpp); a number with a fraction or an exponent beyond
-// the range of a double is refused. Raises exceptions::parse_error with the reader's message,
-// which quotes at most a short excerpt of the text, or with the limit that the document passes.
+// length, become big integers (json_value.hpp), other numbers beyond the range of a double big
+// decimals; one too small for a double reads as the double nlohmann makes of it (1e-400 as 0).
+// Raises exceptions::parse_error with the reader's message, which quotes at most a short excerpt
+// of the text, or with the limit that the document passes.
 parsed_document read_json_document(const std::string& text);
 nlohmann::json parse_json_document(const std::string& text);
 

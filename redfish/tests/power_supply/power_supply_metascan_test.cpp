@@ -132,6 +132,20 @@ TEST_F(power_supply_metascan_test, missing_texts_show_as_not_available) {
                                           "  - 4: n/a only one n/a (n/a) = Enabled", "  - 5: n/a n/a  (n/a) = "));
 }
 
+// nlohmann refuses such numbers, and one of them failed the whole meta-scan with a parse error.
+TEST_F(power_supply_metascan_test, numbers_beyond_a_double_read_as_their_text) {
+    module.server->json(
+        "/redfish/v1/Chassis/1/Power",
+        power("/redfish/v1/Chassis/1/Power",
+              R"([{"MemberId": "0", "Name": "PSU 1", "SerialNumber": -1E+999, "PowerCapacityWatts": 1e400,
+                   "Oem": {"Vendor": {"Peak": )" +
+                  std::string(400, '9') + R"(.5}}, "Status": {"State": "Enabled"}}])"));
+    const auto result = run();
+    EXPECT_EQ(result.at("response_code"), 0);
+    EXPECT_THAT(entry_displays(result), ElementsAre("Power Supply: PSU 1 (-1E+999)"));
+    EXPECT_EQ(result.at("entries")[0].at("settings").at(key("serialnumber")), "-1E+999");
+}
+
 TEST_F(power_supply_metascan_test, the_path_is_the_power_resource_id_as_the_server_wrote_it) {
     module.server->json("/redfish/v1/Chassis/1", chassis_with_power("/redfish/v1/Chassis/1/Power/"));
     module.server->json("/redfish/v1/Chassis/1/Power/", power("/redfish/v1/Chassis/1/Power", TWO_SUPPLIES));
