@@ -21,6 +21,14 @@ bool sanitized_build() {
 #endif
 }
 
+bool optimised_build() {
+#if defined(__OPTIMIZE__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::size_t resident_bytes() {
     std::ifstream statm("/proc/self/statm");
     std::size_t total_pages = 0;

@@ -10,6 +10,10 @@ namespace tarvolin::monitoring_modules::reliability {
 // in quarantine and so make the resident size no measure of growth.
 bool sanitized_build();
 
+// True in a build whose code the compiler optimised; a Debug build runs the same work several
+// times slower.
+bool optimised_build();
+
 // The resident set size of this process, in bytes.
 std::size_t resident_bytes();
 // Bytes handed out by malloc and not yet freed, over all arenas; nullopt in a sanitized build.
