@@ -8,6 +8,7 @@
 
 #include <fake_redfish/fault_rule.hpp>
 #include <libi18n/i18n_string.hpp>
+#include <libresthelper/settings.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <test_peers/child_process.hpp>
 
@@ -32,8 +33,10 @@ using fake_redfish::fault_rule;
 using nlohmann::json;
 namespace catalog = redfish::i18n_strings;
 
-// A call that ends later than this waited for the request time-out: the module hung on a fault.
-constexpr auto hang_bound = 20s;
+// A call that spent the request time-out blocked (neither running nor queued to run) waited for
+// it: the module hung on a fault. The time it computes or waits for a CPU does not count: the
+// sanitizers and a busy machine stretch those, and a path of 10 MB takes seconds under the first.
+constexpr auto hang_bound = libresthelper::DEFAULT_REQUEST_TIMEOUT;
 // The largest response body the module takes.
 constexpr std::size_t body_limit = 32 * 1024 * 1024;
 
@@ -117,7 +120,7 @@ struct observed {
 observed observe(result_kind kind, const call_record& record) {
     observed seen;
     EXPECT_EQ(record.returned, 0);
-    EXPECT_LT(record.took, hang_bound);
+    EXPECT_LT(record.blocked, hang_bound);
     const char* type = kind == result_kind::check ? "check_result"
                        : kind == result_kind::metascan ? "meta_scan_result"
                                                        : "sensor_scan_result";
@@ -638,6 +641,19 @@ TEST(server_answers, a_body_of_160_mib_in_chunks_is_refused_at_the_limit_in_boun
         std::printf("check against a 160 MiB chunked body: peak resident growth %zu MiB\n",
                     *child.peak_growth_bytes >> 20);
     }
+}
+
+// What the hang bound measures: a call that waits for a slow answer shows the wait as blocked
+// time, and its CPU time stays what it computes.
+TEST(server_answers, a_wait_for_a_slow_answer_counts_as_blocked_time_not_as_cpu_time) {
+    module_under_test module;
+    module.server().set_fault("/redfish/v1/Systems", {.delay = 1s});
+    const auto check = module.check(1);
+    ASSERT_TRUE(check.only("check_result"));
+    EXPECT_TRUE(check.only("check_result")->at("success").get<bool>());
+    // The clocks are read a few microseconds apart.
+    EXPECT_GE(check.blocked, 990ms);
+    EXPECT_LT(check.cpu, 500ms);
 }
 
 // A path of 10 MB, configured by the host or linked by the server, was quoted whole in each of the
