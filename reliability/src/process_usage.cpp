@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -43,6 +44,20 @@ std::optional<std::size_t> heap_in_use() {
     }
     const auto info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+bool heap_counts_thread_caches() {
+    if (sanitized_build()) {
+        return false;
+    }
+    // Called through a volatile pointer, which the compiler cannot see through to leave them out.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
+    void* block = allocate(64);
+    const auto held = ::mallinfo2().uordblks;
+    release(block);
+    // A small block freed without a cache goes to the arena's fast bins, which count as free.
+    return ::mallinfo2().uordblks == held;
 }
 
 std::size_t open_descriptors() {
