@@ -155,6 +155,15 @@ observed observe(result_kind kind, const call_record& record) {
     return seen;
 }
 
+// Where a call's time went: what load and the sanitizers stretch, and what the hang bound judges.
+void report_times(const std::string& what, const call_record& record) {
+    const auto ms = [](std::chrono::nanoseconds time) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    };
+    std::printf("%s: %lld ms CPU, %lld ms blocked (%lld ms wall)\n", what.c_str(), ms(record.cpu), ms(record.blocked),
+                ms(record.took));
+}
+
 bool starts_with_message(const std::string& transport, const std::string& key) {
     const auto prefix = "#:" + key;
     return transport.rfind(prefix, 0) == 0 && (transport.size() == prefix.size() || transport[prefix.size()] == '[');
@@ -673,14 +682,18 @@ TEST(server_trees, an_outside_text_quoted_in_a_result_is_cut_at_a_few_kib) {
     auto sensor = module.sensor_block(family::system_health);
     sensor.set(path_key, path);
     ASSERT_EQ(module.create(1, sensor).returned, 0);
-    const auto scan = observe(result_kind::scan, module.scan(1));
+    const auto scan_record = module.scan(1);
+    const auto scan = observe(result_kind::scan, scan_record);
     expect_error(result_kind::scan, scan, error_of(catalog::libresthelper_error_invalid_url));
     expect_cut(scan.result);
+    report_times("a scan of a system with a path of 10 MB", scan_record);
 
     tree.edit("/redfish/v1/Systems", [&](json& d) { d["Members"] = json::array({link(path)}); });
-    const auto metascan = observe(result_kind::metascan, module.metascan(family::system_health));
+    const auto metascan_record = module.metascan(family::system_health);
+    const auto metascan = observe(result_kind::metascan, metascan_record);
     expect_error(result_kind::metascan, metascan, error_of(catalog::libresthelper_error_invalid_url));
     expect_cut(metascan.result);
+    report_times("a meta-scan of a system linked with a path of 10 MB", metascan_record);
 }
 
 }  // namespace
