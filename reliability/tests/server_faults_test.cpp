@@ -663,6 +663,7 @@ TEST(server_answers, a_wait_for_a_slow_answer_counts_as_blocked_time_not_as_cpu_
     // The clocks are read a few microseconds apart.
     EXPECT_GE(check.blocked, 990ms);
     EXPECT_LT(check.cpu, 500ms);
+    report_times("a check whose Systems collection comes after 1 s", check);
 }
 
 // A path of 10 MB, configured by the host or linked by the server, was quoted whole in each of the
