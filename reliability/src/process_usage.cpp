@@ -50,7 +50,7 @@ bool heap_counts_thread_caches() {
     if (sanitized_build()) {
         return false;
     }
-    // Called through a volatile pointer, which the compiler cannot see through to leave them out.
+    // Called through volatile pointers, so that the compiler cannot leave the pair out.
     void* (*volatile allocate)(std::size_t) = std::malloc;
     void (*volatile release)(void*) = std::free;
     void* block = allocate(64);

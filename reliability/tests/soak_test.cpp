@@ -38,10 +38,10 @@ soak_counts counts() {
 }
 
 // Bounds of growth after the warm-up, over all of it and over its second half (where a steady
-// leak shows as it did in the first). The heap is counted to the byte, sampled once the server has
-// closed what the module closed and its threads for those connections have ended, so that it
-// moves by a few bytes from call to call however busy the machine; the resident size also moves
-// with the allocator's free lists and thread stacks, so its bounds are looser.
+// leak shows as it did in the first). The heap is counted to the byte, without the per-thread
+// caches and once the server has closed what the module closed and ended the threads that served
+// it, so that it moves by a few bytes however busy the machine; the resident size also moves with
+// the allocator's free lists and thread stacks, so its bounds are looser.
 constexpr std::size_t heap_bound = 256 * 1024;
 constexpr std::size_t heap_half_bound = 32 * 1024;
 constexpr std::size_t resident_bound = 8 * 1024 * 1024;
@@ -55,7 +55,7 @@ struct usage {
     std::size_t descriptors;
 
     static usage now(module_under_test& module, std::size_t open) {
-        // Only a connection the module left open makes it wait so long.
+        // The server sees the module's close at once: only a connection left open waits this out.
         EXPECT_TRUE(module.server().await_open_connections(open, std::chrono::seconds(30)))
             << "the server still serves more than " << open << " connections";
         return {resident_bytes(), heap_in_use(), open_descriptors()};
