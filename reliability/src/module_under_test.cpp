@@ -1,6 +1,7 @@
 #include <reliability/module_under_test.hpp>
 
 #include <module_harness/exceptions.hpp>
+#include <test_peers/thread_stopwatch.hpp>
 
 #include <stdexcept>
 #include <utility>
@@ -113,9 +114,12 @@ call_record module_under_test::call(const std::function<int(const module_harness
     recorder_.clear();
     server_->clear_log();
     call_record record;
-    const auto start = std::chrono::steady_clock::now();
+    const test_peers::thread_stopwatch clock;
     record.returned = export_call(library_);
-    record.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto times = clock.read();
+    record.took = std::chrono::duration_cast<std::chrono::milliseconds>(times.wall);
+    record.cpu = times.running;
+    record.blocked = times.blocked();
     record.messages = recorder_.take();
     return record;
 }

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,14 @@ namespace tarvolin::monitoring_modules::reliability {
 
 bool sanitized_build() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool optimised_build() {
+#if defined(__OPTIMIZE__)
     return true;
 #else
     return false;
@@ -35,6 +44,20 @@ std::optional<std::size_t> heap_in_use() {
     }
     const auto info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+bool heap_counts_thread_caches() {
+    if (sanitized_build()) {
+        return false;
+    }
+    // Called through volatile pointers, so that the compiler cannot leave the pair out.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
+    void* block = allocate(64);
+    const auto held = ::mallinfo2().uordblks;
+    release(block);
+    // A small block freed without a cache goes to the arena's fast bins, which count as free.
+    return ::mallinfo2().uordblks == held;
 }
 
 std::size_t open_descriptors() {

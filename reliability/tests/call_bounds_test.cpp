@@ -1,6 +1,6 @@
 // The bounds of one call (a check, a meta-scan, one scan of a sensor) through the nine exports:
 // real trees stay far inside them, and hostile servers that would make one call hold the machine
-// meet them and get the call's error result, in bounded memory and time.
+// meet them and get the call's error result, in bounded memory and CPU time.
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
 #include <reliability/tree_copy.hpp>
@@ -192,7 +192,8 @@ TEST(real_trees, every_call_stays_a_hundred_times_inside_each_bound) {
 }
 
 // Hostile servers. Each call runs in a child process, measured there (the peak resident size above
-// what the child held when the call began); the host side keeps no long log line.
+// what the child held when the call began, and the CPU time of the call); the host side keeps no
+// long log line.
 
 // Members per hostile collection: the sizes of the servers that were seen; fewer under the
 // sanitizers, whose allocators make the same walk many times slower.
@@ -208,6 +209,9 @@ struct hostile_outcome {
     json result;
     std::string reason;  // the check's one severity-0 line
     std::chrono::milliseconds took{0};
+    // The CPU time of the thread that made the call, which does all of its work: what the call
+    // cost, however busy the machine.
+    std::chrono::nanoseconds cpu{0};
     std::optional<std::size_t> peak_bytes;
 };
 
@@ -218,7 +222,7 @@ hostile_outcome measure(module_under_test& module, const std::function<call_reco
     ::malloc_trim(0);
     const auto child = test_peers::run_in_child([&] {
         const auto record = call(module);
-        json report{{"returned", record.returned}, {"ms", record.took.count()}};
+        json report{{"returned", record.returned}, {"ms", record.took.count()}, {"cpu_ns", record.cpu.count()}};
         for (const auto* type : {"check_result", "meta_scan_result", "sensor_scan_result"}) {
             if (const auto result = record.only(type)) {
                 report["result"] = *result;
@@ -238,6 +242,7 @@ hostile_outcome measure(module_under_test& module, const std::function<call_reco
     outcome.result = report.value("result", json());
     outcome.reason = report.at("reason");
     outcome.took = std::chrono::milliseconds(report.at("ms").get<std::int64_t>());
+    outcome.cpu = std::chrono::nanoseconds(report.at("cpu_ns").get<std::int64_t>());
     outcome.peak_bytes = child.peak_growth_bytes;
     return outcome;
 }
@@ -258,7 +263,8 @@ std::string error_text(const hostile_outcome& outcome) {
 }
 
 void report(const std::string& what, const hostile_outcome& outcome, const std::string& text) {
-    std::printf("%s: %lld ms, peak resident growth %zu MiB: %s\n", what.c_str(),
+    std::printf("%s: %lld ms CPU (%lld ms wall), peak resident growth %zu MiB: %s\n", what.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.cpu).count()),
                 static_cast<long long>(outcome.took.count()), outcome.peak_bytes.value_or(0) >> 20,
                 text.substr(0, 160).c_str());
 }
@@ -326,9 +332,18 @@ parsed_sizes entry_sizes(const tree_copy& tree) {
             parsed_size_of(file_text(tree.file_of("/redfish/v1/Systems")))};
 }
 
-// Within seconds, and within the memory given (where the call ran in a child and was measured).
-void expect_bounded(const hostile_outcome& outcome, std::size_t peak_bound) {
-    EXPECT_LT(outcome.took, 20s);
+// The CPU time a call may take: at least ten times what it takes here in an optimised build, and
+// in a slow one: unoptimised or with the sanitizers, which make the same walk many times slower
+// (docs/testing.md). Load on the machine does not move the figure; a call past its bound did more
+// work than its limits allow.
+std::chrono::milliseconds cpu_bound(std::chrono::milliseconds optimised, std::chrono::milliseconds slow) {
+    return optimised_build() && !sanitized_build() ? optimised : slow;
+}
+
+// Within its CPU time, and within the memory given (where the call ran in a child and was
+// measured).
+void expect_bounded(const hostile_outcome& outcome, std::size_t peak_bound, std::chrono::milliseconds cpu) {
+    EXPECT_LT(outcome.cpu, cpu);
     if (outcome.peak_bytes) {
         EXPECT_LT(*outcome.peak_bytes, peak_bound);
     }
@@ -380,13 +395,16 @@ TEST(hostile_servers, a_tree_padded_everywhere_is_read_up_to_the_document_budget
         std::function<call_record(module_under_test&)> run;
         // Empty: the call succeeds, since what it reads stays within the budget.
         std::string error;
+        // The slow bound is an unoptimised build's: the test does not run under the sanitizers.
+        std::chrono::milliseconds cpu;
     };
     EXPECT_EQ(module.create(1, module.sensor_block(family::system_health)).returned, 0);
     const std::vector<padded_call> calls{
-        {"virtual disk meta-scan", [](auto& m) { return m.metascan(family::virtual_disk); }, budget_text},
+        {"virtual disk meta-scan", [](auto& m) { return m.metascan(family::virtual_disk); }, budget_text,
+         cpu_bound(8s, 60s)},
         // Three resources.
-        {"check", [](auto& m) { return m.check(1); }, ""},
-        {"system health scan", [](auto& m) { return m.scan(1); }, budget_text}};
+        {"check", [](auto& m) { return m.check(1); }, "", cpu_bound(2s, 15s)},
+        {"system health scan", [](auto& m) { return m.scan(1); }, budget_text, cpu_bound(8s, 60s)}};
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
         const auto outcome = measure(module, call.run);
@@ -398,14 +416,14 @@ TEST(hostile_servers, a_tree_padded_everywhere_is_read_up_to_the_document_budget
             EXPECT_EQ(text, call.error);
             report(call.name + ", padded tree", outcome, text);
         }
-        expect_bounded(outcome, bound_bytes);
+        expect_bounded(outcome, bound_bytes, call.cpu);
     }
 }
 
 // One system named in every member of a Systems collection: each member adds the system's two
 // volumes again. The collection the server was seen with (850,000 members, 31 MB) holds more than
 // one document may; one of 10,001 members passes the meta-scan's entries.
-void one_system_named(std::size_t times) {
+void one_system_named(std::size_t times, std::chrono::milliseconds cpu) {
     const tree_copy tree(small_tree());
     auto systems = tree.read("/redfish/v1/Systems");
     systems["Members"] = json(std::vector<json>(times, link("/redfish/v1/Systems/1")));
@@ -417,22 +435,22 @@ void one_system_named(std::size_t times) {
     EXPECT_EQ(text,
               expected_error(first_bound(entry_sizes(tree)), english(redfish::i18n_strings::error_entry_limit_exceeded,
                                                                      redfish::MAX_METASCAN_ENTRIES)));
-    expect_bounded(outcome, 512 * MiB);
+    expect_bounded(outcome, 512 * MiB, cpu);
     report("virtual disk meta-scan, one system named " + std::to_string(times) + " times", outcome, text);
 }
 
 TEST(hostile_servers, a_system_named_850000_times_ends_the_virtual_disk_metascan) {
-    one_system_named(hostile(850000));
+    one_system_named(hostile(850000), cpu_bound(3s, 70s));
 }
 
 TEST(hostile_servers, a_system_named_10001_times_ends_the_virtual_disk_metascan_at_its_entry_limit) {
-    one_system_named(redfish::MAX_METASCAN_ENTRIES / 2 + 1);
+    one_system_named(redfish::MAX_METASCAN_ENTRIES / 2 + 1, cpu_bound(3s, 60s));
 }
 
 // Six systems, each with a Volumes collection of as many links to one volume: the entries pass
 // their maximum in the first, or for the 250,000 links the server was seen with (14 MB), that
 // collection holds more than one document may.
-void six_systems_with_volume_links(std::size_t volumes) {
+void six_systems_with_volume_links(std::size_t volumes, std::chrono::milliseconds cpu) {
     const tree_copy tree(small_tree());
     json members = json::array();
     parsed_sizes read_first;
@@ -464,16 +482,16 @@ void six_systems_with_volume_links(std::size_t volumes) {
     sizes.insert(sizes.end(), read_first.begin(), read_first.end());
     EXPECT_EQ(text, expected_error(first_bound(sizes), english(redfish::i18n_strings::error_entry_limit_exceeded,
                                                                redfish::MAX_METASCAN_ENTRIES)));
-    expect_bounded(outcome, 256 * MiB);
+    expect_bounded(outcome, 256 * MiB, cpu);
     report("virtual disk meta-scan, 6 systems of " + std::to_string(volumes) + " volume links", outcome, text);
 }
 
 TEST(hostile_servers, six_systems_with_250000_volume_links_each_end_the_metascan) {
-    six_systems_with_volume_links(hostile(250000));
+    six_systems_with_volume_links(hostile(250000), cpu_bound(2s, 40s));
 }
 
 TEST(hostile_servers, six_systems_with_20001_volume_links_each_end_the_metascan_at_its_entry_limit) {
-    six_systems_with_volume_links(redfish::MAX_METASCAN_ENTRIES + 1);
+    six_systems_with_volume_links(redfish::MAX_METASCAN_ENTRIES + 1, cpu_bound(2s, 40s));
 }
 
 // A link of its own for every system, each a request: the call's requests pass their maximum. The
@@ -511,7 +529,7 @@ TEST(hostile_servers, two_hundred_thousand_distinct_systems_end_the_metascan_at_
     auto sizes = entry_sizes(tree);
     sizes.resize(sizes.size() + count, parsed_size_of(system.dump()));
     EXPECT_EQ(text, expected_error(first_bound(sizes), "no limit"));
-    expect_bounded(outcome, 256 * MiB);
+    expect_bounded(outcome, 256 * MiB, cpu_bound(5s, 60s));
     report("system health meta-scan, " + std::to_string(count) + " distinct systems", outcome, text);
 }
 

@@ -5,10 +5,12 @@
 // that differs from the undisturbed one without saying so.
 #include <fake_redfish/fake_redfish_server.hpp>
 #include <fake_redfish/fault_rule.hpp>
+#include <libresthelper/settings.hpp>
 #include <module_harness/module_library.hpp>
 #include <module_harness/settings_block.hpp>
 #include <test_peers/allocation_control.hpp>
 #include <test_peers/child_process.hpp>
+#include <test_peers/thread_stopwatch.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,6 +36,7 @@ namespace tarvolin::monitoring_modules {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 namespace keys = module_harness::setting_keys;
 
 // What the module sent, recorded by a host callback whose own allocations are never refused. Long
@@ -281,6 +284,10 @@ std::string padded(const std::filesystem::path& file) {
     return body + "]}";
 }
 
+std::int64_t milliseconds(std::chrono::nanoseconds time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
+}
+
 // More address space than the process holds when the call begins, so that reading one padded
 // resource exhausts it before the reader's own limit of one document refuses it (which comes at
 // some 128 MiB: the body, its copies and 64 MiB of document), whatever way the body arrives.
@@ -310,11 +317,13 @@ TEST_F(out_of_memory_test, a_server_whose_answers_fill_the_address_space_gets_th
         const auto child = test_peers::run_in_child([&] {
             const rlimit limit{status_bytes("VmSize") + headroom, RLIM_INFINITY};
             ::setrlimit(RLIMIT_AS, &limit);
-            const auto start = std::chrono::steady_clock::now();
+            const test_peers::thread_stopwatch clock;
             const auto seen = call(h, c.kind, 0, false);
-            const auto took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            json report{{"returned", seen.returned}, {"results", seen.results}, {"ms", took.count()}};
+            const auto times = clock.read();
+            json report{{"returned", seen.returned},
+                        {"results", seen.results},
+                        {"cpu_ms", milliseconds(times.running)},
+                        {"blocked_ms", milliseconds(times.blocked())}};
             for (const auto& message : h.messages) {
                 const auto parsed = json::parse(message);
                 if (parsed.at("type") == "log" && parsed.at("severity") == 0) {
@@ -333,9 +342,14 @@ TEST_F(out_of_memory_test, a_server_whose_answers_fill_the_address_space_gets_th
                                                      : report.value("reason", std::string{});
         // Memory ran out while the resource was read.
         EXPECT_TRUE(text.ends_with("std::bad_alloc")) << text;
-        EXPECT_LT(report.at("ms").get<std::int64_t>(), 20000);
-        std::printf("%s: \"%s\" after %lld ms, peak resident growth %zu MiB\n", c.name.c_str(), text.c_str(),
-                    static_cast<long long>(report.at("ms").get<std::int64_t>()),
+        // Ten times the CPU time it takes here, optimised or not (docs/testing.md), and no wait for
+        // the request time-out.
+        const std::chrono::milliseconds cpu(report.at("cpu_ms").get<std::int64_t>());
+        const std::chrono::milliseconds blocked(report.at("blocked_ms").get<std::int64_t>());
+        EXPECT_LT(cpu, 2s);
+        EXPECT_LT(blocked, libresthelper::DEFAULT_REQUEST_TIMEOUT);
+        std::printf("%s: \"%s\" after %lld ms CPU, %lld ms blocked, peak resident growth %zu MiB\n", c.name.c_str(),
+                    text.c_str(), static_cast<long long>(cpu.count()), static_cast<long long>(blocked.count()),
                     child.peak_growth_bytes.value_or(0) >> 20);
     }
 }

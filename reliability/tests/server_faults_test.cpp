@@ -8,6 +8,7 @@
 
 #include <fake_redfish/fault_rule.hpp>
 #include <libi18n/i18n_string.hpp>
+#include <libresthelper/settings.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <test_peers/child_process.hpp>
 
@@ -32,8 +33,10 @@ using fake_redfish::fault_rule;
 using nlohmann::json;
 namespace catalog = redfish::i18n_strings;
 
-// A call that ends later than this waited for the request time-out: the module hung on a fault.
-constexpr auto hang_bound = 20s;
+// A call that spent the request time-out blocked (neither running nor queued to run) waited for
+// it: the module hung on a fault. The time it computes or waits for a CPU does not count: the
+// sanitizers and a busy machine stretch those, and a path of 10 MB takes seconds under the first.
+constexpr auto hang_bound = libresthelper::DEFAULT_REQUEST_TIMEOUT;
 // The largest response body the module takes.
 constexpr std::size_t body_limit = 32 * 1024 * 1024;
 
@@ -117,7 +120,7 @@ struct observed {
 observed observe(result_kind kind, const call_record& record) {
     observed seen;
     EXPECT_EQ(record.returned, 0);
-    EXPECT_LT(record.took, hang_bound);
+    EXPECT_LT(record.blocked, hang_bound);
     const char* type = kind == result_kind::check ? "check_result"
                        : kind == result_kind::metascan ? "meta_scan_result"
                                                        : "sensor_scan_result";
@@ -150,6 +153,15 @@ observed observe(result_kind kind, const call_record& record) {
         }
     }
     return seen;
+}
+
+// Where a call's time went: what load and the sanitizers stretch, and what the hang bound judges.
+void report_times(const std::string& what, const call_record& record) {
+    const auto ms = [](std::chrono::nanoseconds time) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    };
+    std::printf("%s: %lld ms CPU, %lld ms blocked (%lld ms wall)\n", what.c_str(), ms(record.cpu), ms(record.blocked),
+                ms(record.took));
 }
 
 bool starts_with_message(const std::string& transport, const std::string& key) {
@@ -640,6 +652,20 @@ TEST(server_answers, a_body_of_160_mib_in_chunks_is_refused_at_the_limit_in_boun
     }
 }
 
+// What the hang bound measures: a call that waits for a slow answer shows the wait as blocked
+// time, and its CPU time stays what it computes.
+TEST(server_answers, a_wait_for_a_slow_answer_counts_as_blocked_time_not_as_cpu_time) {
+    module_under_test module;
+    module.server().set_fault("/redfish/v1/Systems", {.delay = 1s});
+    const auto check = module.check(1);
+    ASSERT_TRUE(check.only("check_result"));
+    EXPECT_TRUE(check.only("check_result")->at("success").get<bool>());
+    // The clocks are read a few microseconds apart.
+    EXPECT_GE(check.blocked, 990ms);
+    EXPECT_LT(check.cpu, 500ms);
+    report_times("a check whose Systems collection comes after 1 s", check);
+}
+
 // A path of 10 MB, configured by the host or linked by the server, was quoted whole in each of the
 // two texts of the result; now each quotes its first 4 KiB.
 TEST(server_trees, an_outside_text_quoted_in_a_result_is_cut_at_a_few_kib) {
@@ -657,14 +683,18 @@ TEST(server_trees, an_outside_text_quoted_in_a_result_is_cut_at_a_few_kib) {
     auto sensor = module.sensor_block(family::system_health);
     sensor.set(path_key, path);
     ASSERT_EQ(module.create(1, sensor).returned, 0);
-    const auto scan = observe(result_kind::scan, module.scan(1));
+    const auto scan_record = module.scan(1);
+    const auto scan = observe(result_kind::scan, scan_record);
     expect_error(result_kind::scan, scan, error_of(catalog::libresthelper_error_invalid_url));
     expect_cut(scan.result);
+    report_times("a scan of a system with a path of 10 MB", scan_record);
 
     tree.edit("/redfish/v1/Systems", [&](json& d) { d["Members"] = json::array({link(path)}); });
-    const auto metascan = observe(result_kind::metascan, module.metascan(family::system_health));
+    const auto metascan_record = module.metascan(family::system_health);
+    const auto metascan = observe(result_kind::metascan, metascan_record);
     expect_error(result_kind::metascan, metascan, error_of(catalog::libresthelper_error_invalid_url));
     expect_cut(metascan.result);
+    report_times("a meta-scan of a system linked with a path of 10 MB", metascan_record);
 }
 
 }  // namespace

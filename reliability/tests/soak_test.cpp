@@ -4,16 +4,19 @@
 // finds nothing.
 //
 // The counts are reduced by default (1,000 scans per kind, 100 meta-scans per kind and checks);
-// RELIABILITY_SOAK=full runs the full size (10,000 and 1,000).
+// RELIABILITY_SOAK=full runs the full size (10,000 and 1,000). The heap is counted without glibc's
+// per-thread caches of freed blocks, which CTest turns off for this test; run by hand, it needs
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0 as well.
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
 #include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,20 +38,28 @@ soak_counts counts() {
 }
 
 // Bounds of growth after the warm-up, over all of it and over its second half (where a steady
-// leak shows as it did in the first). The heap is counted to the byte; the resident size also moves
-// with the allocator's free lists and thread stacks, so its bounds are looser.
+// leak shows as it did in the first). The heap is counted to the byte, without the per-thread
+// caches and once the server has closed what the module closed and ended the threads that served
+// it, so that it moves by a few bytes however busy the machine; the resident size also moves with
+// the allocator's free lists and thread stacks, so its bounds are looser.
 constexpr std::size_t heap_bound = 256 * 1024;
 constexpr std::size_t heap_half_bound = 32 * 1024;
 constexpr std::size_t resident_bound = 8 * 1024 * 1024;
 constexpr std::size_t resident_half_bound = 1024 * 1024;
 
-// What the process holds at one point of the soak.
+// What the process holds at one point of the soak, once the server has closed every connection
+// but the `open` ones the module keeps.
 struct usage {
     std::size_t resident;
     std::optional<std::size_t> heap;
     std::size_t descriptors;
 
-    static usage now() { return {resident_bytes(), heap_in_use(), settled_descriptors()}; }
+    static usage now(module_under_test& module, std::size_t open) {
+        // The server sees the module's close at once: only a connection left open waits this out.
+        EXPECT_TRUE(module.server().await_open_connections(open, std::chrono::seconds(30)))
+            << "the server still serves more than " << open << " connections";
+        return {resident_bytes(), heap_in_use(), open_descriptors()};
+    }
 };
 
 std::string growth(std::size_t from, std::size_t to) {
@@ -72,8 +83,11 @@ void expect_no_growth(const std::string& what, const usage& before, const usage&
 }
 
 // Runs `one` count times and checks the usage after the first fifth against the middle and the
-// end. `one` returns the connections the server accepted during the call.
-void soak(const std::string& what, std::size_t count, const std::function<std::size_t()>& one, std::size_t connections_per_call) {
+// end. `one` returns the connections the server accepted during the call: one each, or none where
+// the module keeps one connection open between the calls.
+void soak(module_under_test& module, const std::string& what, std::size_t count,
+          const std::function<std::size_t()>& one, std::size_t connections_per_call) {
+    const std::size_t kept_open = connections_per_call == 0 ? 1 : 0;
     const auto warm_up = count / 5;
     const auto middle = warm_up + (count - warm_up) / 2;
     std::size_t connections = 0;
@@ -81,9 +95,9 @@ void soak(const std::string& what, std::size_t count, const std::function<std::s
     std::optional<usage> halfway;
     for (std::size_t i = 0; i < count; ++i) {
         if (i == warm_up) {
-            before = usage::now();
+            before = usage::now(module, kept_open);
         } else if (i == middle) {
-            halfway = usage::now();
+            halfway = usage::now(module, kept_open);
         }
         const auto opened = one();
         if (i >= warm_up) {
@@ -93,12 +107,17 @@ void soak(const std::string& what, std::size_t count, const std::function<std::s
             FAIL() << "stopped at call " << i;
         }
     }
-    expect_no_growth(what, *before, *halfway, usage::now());
+    expect_no_growth(what, *before, *halfway, usage::now(module, kept_open));
     EXPECT_EQ(connections, (count - warm_up) * connections_per_call);
 }
 
 class soak_test : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ASSERT_FALSE(heap_counts_thread_caches())
+            << "glibc's per-thread caches would count freed blocks as heap in use: run with "
+               "GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as CTest does";
+    }
     void TearDown() override { EXPECT_TRUE(no_leaks_now()) << "LeakSanitizer found leaks"; }
 
     module_under_test module;
@@ -110,7 +129,7 @@ TEST_F(soak_test, sensor_scans_keep_memory_descriptors_and_their_one_connection_
         SCOPED_TRACE(sensor_kind(f));
         ASSERT_EQ(module.create(id, module.sensor_block(f)).returned, 0);
         soak(
-            sensor_kind(f) + " scans", counts().scans,
+            module, sensor_kind(f) + " scans", counts().scans,
             [&] {
                 const auto record = module.scan(id);
                 EXPECT_EQ(record.returned, 0);
@@ -129,7 +148,7 @@ TEST_F(soak_test, meta_scans_and_checks_open_one_connection_each_and_leave_nothi
     for (const auto f : families) {
         SCOPED_TRACE(metascan_kind(f));
         soak(
-            metascan_kind(f), counts().calls,
+            module, metascan_kind(f), counts().calls,
             [&] {
                 const auto record = module.metascan(f, 1, request++);
                 EXPECT_EQ(record.returned, 0);
@@ -142,7 +161,7 @@ TEST_F(soak_test, meta_scans_and_checks_open_one_connection_each_and_leave_nothi
     SCOPED_TRACE("redfish_check");
     int check = 1;
     soak(
-        "redfish_check", counts().calls,
+        module, "redfish_check", counts().calls,
         [&] {
             const auto record = module.check(check++);
             EXPECT_EQ(record.returned, 0);
@@ -159,7 +178,7 @@ TEST_F(soak_test, sensors_created_and_destroyed_leave_nothing_behind) {
         SCOPED_TRACE(sensor_kind(f));
         const auto block = module.sensor_block(f);
         soak(
-            sensor_kind(f) + " create, scan, destroy", counts().calls,
+            module, sensor_kind(f) + " create, scan, destroy", counts().calls,
             [&] {
                 EXPECT_EQ(module.create(id, block).returned, 0);
                 const auto record = module.scan(id);

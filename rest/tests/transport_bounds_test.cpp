@@ -122,7 +122,9 @@ TEST(impl_curl, the_retries_of_a_tls_connect_failure_share_the_one_time_limit) {
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(result.type, typeid(ex::request_timeout)) << result.what;
         EXPECT_GE(took, 950ms);
-        EXPECT_LT(took, 1500ms);
+        // Attempts with a limit each would take all five stalls (1.5 s at the least); load on the
+        // machine delays the end of the shared limit by milliseconds.
+        EXPECT_LT(took, 5 * c.stall);
         EXPECT_EQ(stalling.connections(), c.connections);
         std::printf("stalls of %lld ms, limit 1 s: %lld ms, %d connections\n", static_cast<long long>(c.stall.count()),
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),

@@ -314,7 +314,8 @@ TEST_F(transport_test, maps_transfer_errors_to_rest_exceptions) {
         EXPECT_EQ(result.type, c.type) << result.what;
         EXPECT_EQ(result.transport_form.rfind(c.transport_form_prefix, 0), 0u) << result.transport_form;
         EXPECT_EQ(result.what.find("secret"), std::string::npos);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+        // None waits for the 5 s time-out of its settings (the case that times out has 1 s).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     }
     EXPECT_EQ(silent.connections(), 1) << "the ftp request must not have connected";
     EXPECT_TRUE(http.requests().empty());

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,10 +26,28 @@ struct journal {
     std::vector<std::string> events;
     std::atomic<int> busy = 0;
     std::atomic<int> overlaps = 0;
+    std::condition_variable scans_released;
+    bool released = false;
 
     void add(const std::string& event) {
         std::lock_guard lock(mutex);
         events.push_back(event);
+    }
+    bool contains(const std::string& event) {
+        std::lock_guard lock(mutex);
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    // A scan takes its time, or ends sooner once the test releases the scans.
+    void scan_for(std::chrono::milliseconds time) {
+        std::unique_lock lock(mutex);
+        scans_released.wait_for(lock, time, [this] { return released; });
+    }
+    void release_scans() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        scans_released.notify_all();
     }
 };
 
@@ -45,7 +65,7 @@ public:
             ++log.overlaps;
         }
         log.add("scan start " + std::to_string(sensor_id));
-        std::this_thread::sleep_for(scan_time);
+        log.scan_for(scan_time);
         log.add("scan end " + std::to_string(sensor_id));
         --log.busy;
     }
@@ -182,21 +202,22 @@ TEST_F(dispatcher_test, destroy_waits_for_the_running_scan) {
 }
 
 TEST_F(dispatcher_test, other_sensors_go_on_while_one_scans) {
-    scan_time = std::chrono::milliseconds(500);
+    // The scan of sensor 1 lasts until the test releases it, or a minute where the calls on
+    // sensor 2 wait for it: their place in the journal shows which, however busy the machine.
+    scan_time = std::chrono::seconds(60);
     create(1);
     std::thread slow([this] { dispatcher.execute_sensor_scan(1); });
-    while (log.busy == 0) {
+    while (!log.contains("scan start 1")) {
         std::this_thread::yield();
     }
 
-    const auto started = std::chrono::steady_clock::now();
     scan_time = std::chrono::milliseconds(0);
     create(2);
     dispatcher.destroy_sensor_instance(2);
-    const auto waited = std::chrono::steady_clock::now() - started;
+    log.release_scans();
     slow.join();
 
-    EXPECT_LT(waited, std::chrono::milliseconds(400));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"scan start 1", "destroyed 2", "scan end 1"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -26,13 +27,14 @@ protected:
     // module_host against the fake module or the one given, with no password and no proxy in
     // its environment unless given.
     harness::program_result run(std::vector<std::string> arguments, harness::environment_changes environment = {},
-                                const char* module = FAKE_MODULE_PATH) const {
+                                const char* module = FAKE_MODULE_PATH,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
         arguments.insert(arguments.begin(), {MODULE_HOST_PATH, "--module", module});
         for (const char* name : {"REDFISH_PASSWORD", "PROXY_PASSWORD", "http_proxy", "https_proxy", "HTTP_PROXY",
                                  "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
             environment.emplace(name, std::nullopt);
         }
-        return harness::run_program(arguments, environment);
+        return harness::run_program(arguments, environment, timeout);
     }
 
     std::string write_file(const std::string& name, const std::string& content) const {
@@ -115,10 +117,12 @@ TEST_F(host_cli_test, memory_of_a_long_run_does_not_grow_with_its_scans) {
         (inherited != nullptr ? std::string(inherited) + ":" : std::string()) +
         "quarantine_size_mb=0";
     const auto peak_memory_kib = [&](unsigned scans) {
-        // 64 KiB of sensor log per scan, about what a system health scan logs.
-        const auto result = run({"sensor", "fake", "--interval", "0", "--scans",
-                                 std::to_string(scans), "--set", "fake.scan_log_bytes=65536"},
-                                {{"ASAN_OPTIONS", sanitizer_options}});
+        // 64 KiB of sensor log per scan, about what a system health scan logs. The 410 scans take
+        // 6.5 s of CPU time under the sanitizers: a busy or slower machine may take several times
+        // as long, and the test's own limit in CTest is 300 s.
+        const auto result = run({"sensor", "fake", "--interval", "0", "--scans", std::to_string(scans), "--set",
+                                 "fake.scan_log_bytes=65536"},
+                                {{"ASAN_OPTIONS", sanitizer_options}}, FAKE_MODULE_PATH, std::chrono::seconds(240));
         EXPECT_EQ(result.exit_code, 0) << result.err;
         const std::string last = "Scan " + std::to_string(scans) + " of " + std::to_string(scans);
         EXPECT_TRUE(contains(result.out, last)) << result.out.substr(0, 2000);

@@ -35,7 +35,15 @@ std::filesystem::path small_tree();
 struct call_record {
     int returned = -1;
     std::vector<module_harness::recorded_message> messages;
+    // Wall-clock time.
     std::chrono::milliseconds took{0};
+    // The CPU time of the calling thread, on which the module does all of a call's work (the
+    // server's is on threads of its own): load on the machine leaves it alone.
+    std::chrono::nanoseconds cpu{0};
+    // The wall-clock time the calling thread spent neither running nor queued to run: waiting for
+    // the server, a time-out or a lock. A call that waited for the request time-out shows it here
+    // however busy the machine.
+    std::chrono::nanoseconds blocked{0};
 
     std::vector<nlohmann::json> of_type(std::string_view type) const;
     // The one message of the type; nullopt when there is none or more than one.

@@ -341,6 +341,7 @@ public:
     std::vector<request_record> requests() const;
     std::size_t connection_count() const noexcept { return connections_; }
     void clear_log();
+    bool await_open_connections(std::size_t count, std::chrono::milliseconds within);
 
     void stop() noexcept;
 
@@ -375,6 +376,7 @@ private:
     std::atomic<std::size_t> connections_{0};
     mutable std::mutex mutex_;
     std::condition_variable stop_signal_;
+    std::condition_variable connection_closed_;
     bool stopped_{false};
     std::list<std::unique_ptr<connection>> open_;
     std::map<std::string, fault_rule> faults_;
@@ -493,11 +495,28 @@ void fake_redfish_server::impl::serve(connection& peer) {
 }
 
 void fake_redfish_server::impl::close_connection(connection& peer) {
-    // Closed under the lock, so that stop() never shuts down a descriptor that was reused.
-    std::lock_guard lock(mutex_);
-    ::close(peer.fd);
-    peer.fd = -1;
-    peer.finished = true;
+    {
+        // Closed under the lock, so that stop() never shuts down a descriptor that was reused.
+        std::lock_guard lock(mutex_);
+        ::close(peer.fd);
+        peer.fd = -1;
+        peer.finished = true;
+    }
+    connection_closed_.notify_all();
+}
+
+bool fake_redfish_server::impl::await_open_connections(std::size_t count, std::chrono::milliseconds within) {
+    const auto open = [this] {
+        return static_cast<std::size_t>(
+            std::count_if(open_.begin(), open_.end(), [](const auto& peer) { return !peer->finished; }));
+    };
+    bool reached;
+    {
+        std::unique_lock lock(mutex_);
+        reached = connection_closed_.wait_for(lock, within, [&] { return open() <= count; });
+    }
+    reap_finished_connections();
+    return reached;
 }
 
 void fake_redfish_server::impl::handle(const httplib::Request& request, httplib::Response& response) {
@@ -735,6 +754,10 @@ std::size_t fake_redfish_server::connection_count() const noexcept {
 
 void fake_redfish_server::clear_log() {
     impl_->clear_log();
+}
+
+bool fake_redfish_server::await_open_connections(std::size_t count, std::chrono::milliseconds within) {
+    return impl_->await_open_connections(count, within);
 }
 
 void fake_redfish_server::stop() noexcept {

@@ -240,6 +240,28 @@ TEST(fake_redfish_server, counts_connections_not_requests) {
     EXPECT_EQ(server.connection_count(), 3u);
 }
 
+TEST(fake_redfish_server, awaits_the_close_of_connections_whose_clients_closed_them) {
+    using namespace std::chrono_literals;
+    auto options = options_for(small_tree());
+    options.keep_alive_timeout = 60s;
+    fake_redfish_server server(options);
+    EXPECT_TRUE(server.await_open_connections(0, 0ms));
+    auto kept = client_for(server);
+    kept->set_keep_alive(true);
+    ASSERT_TRUE(kept->Get("/redfish"));
+    {
+        const auto closed = client_for(server);
+        closed->set_keep_alive(true);
+        ASSERT_TRUE(closed->Get("/redfish"));
+    }
+    // The kept connection stays open: only the time limit ends the wait for none.
+    EXPECT_FALSE(server.await_open_connections(0, 100ms));
+    EXPECT_TRUE(server.await_open_connections(1, 60s));
+    kept.reset();
+    EXPECT_TRUE(server.await_open_connections(0, 60s));
+    EXPECT_EQ(server.connection_count(), 2u);
+}
+
 TEST(fake_redfish_server, listens_on_a_given_port_and_refuses_a_taken_one) {
     fake_redfish_server first(options_for(small_tree()));
     auto options = options_for(small_tree());

@@ -16,10 +16,12 @@ using namespace std::chrono_literals;
 using namespace test_support;
 
 TEST(stopping, does_not_wait_for_idle_or_delayed_connections) {
+    // How long the idle and the delayed connection would hold a stop that waited for them.
+    constexpr auto wait = 60s;
     auto options = options_for(small_tree());
-    options.keep_alive_timeout = 60s;
+    options.keep_alive_timeout = wait;
     fake_redfish_server server(options);
-    server.set_fault("/redfish/v1", {.delay = 60s});
+    server.set_fault("/redfish/v1", {.delay = wait});
 
     // One connection that never sends, one kept alive after an answer, one waiting for a delayed answer.
     const int silent = connect_to_loopback(server.port());
@@ -34,7 +36,9 @@ TEST(stopping, does_not_wait_for_idle_or_delayed_connections) {
 
     const auto start = std::chrono::steady_clock::now();
     server.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // A stop that waited took all of it; one that cuts both takes milliseconds, however busy the
+    // machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, wait / 2);
     EXPECT_FALSE(delayed.get());
 
     char byte;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,10 @@ public:
     std::size_t connection_count() const noexcept;
     // Forgets the requests and sets the connection count to 0.
     void clear_log();
+    // Waits until no more than `count` connections are open on the server's side (one is open
+    // until the server has seen its client close it and closed its own end) and the threads of
+    // the others have ended, so that what they held is freed; false when the time runs out first.
+    bool await_open_connections(std::size_t count, std::chrono::milliseconds within);
 
     // Closes the listener and every open connection, cuts delays short and joins all threads.
     // Idempotent; the destructor calls it.
