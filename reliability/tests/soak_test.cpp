@@ -5,15 +5,18 @@
 //
 // The counts are reduced by default (1,000 scans per kind, 100 meta-scans per kind and checks);
 // RELIABILITY_SOAK=full runs the full size (10,000 and 1,000). The heap is counted without glibc's
-// per-thread caches of freed blocks, which CTest turns off for this test; run by hand, it needs
-// GLIBC_TUNABLES=glibc.malloc.tcache_count=0 as well.
+// per-thread caches of freed blocks (GLIBC_TUNABLES=glibc.malloc.tcache_count=0): CTest sets the
+// tunable, and run by hand the test starts itself again with it.
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
 #include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -223,3 +226,21 @@ TEST(idle_sensors, each_holds_three_descriptors_its_connection_among_them) {
 
 }  // namespace
 }  // namespace tarvolin::monitoring_modules::reliability
+
+// glibc reads its tunables once, when the process starts: a run without the one the soak needs
+// starts the same program again with it, once.
+int main(int argc, char** argv) {
+    using tarvolin::monitoring_modules::reliability::heap_counts_thread_caches;
+    if (heap_counts_thread_caches() && std::getenv("SOAK_TEST_RESTARTED") == nullptr) {
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        const std::string wanted = "glibc.malloc.tcache_count=0";
+        ::setenv("GLIBC_TUNABLES",
+                 (tunables != nullptr && *tunables != '\0' ? std::string(tunables) + ":" : "").append(wanted).c_str(),
+                 1);
+        ::setenv("SOAK_TEST_RESTARTED", "1", 1);
+        ::execv("/proc/self/exe", argv);
+        std::perror("soak_test: cannot start itself again with GLIBC_TUNABLES");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
