@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,8 @@ namespace tarvolin::monitoring_modules::redfish::settings {
 // The groups a meta-scan fills and its sensor reads back: to_map(SECTION_NAME) holds exactly the
 // keys that the wrapper constructor reads, "<section>.<GROUP_NAME>.<field>".
 using setting_map = std::unordered_map<std::string, std::string>;
+// Shown each key of to_map(section) with its value, in field order, without a copy of the value.
+using setting_visitor = std::function<void(const std::string& key, const std::string& value)>;
 
 // The supply whose Power resource path and "MemberId" the power supply sensor monitors.
 struct power_supply_metascan_group {
@@ -19,7 +22,10 @@ struct power_supply_metascan_group {
     power_supply_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                 const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const std::string& section, const setting_visitor& visitor) const;
 
     std::string path;
     std::string memberid;
@@ -37,7 +43,10 @@ struct system_health_metascan_group {
     system_health_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                  const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const std::string& section, const setting_visitor& visitor) const;
 
     std::string path;
     std::string uuid;
@@ -56,7 +65,10 @@ struct virtual_disk_metascan_group {
     virtual_disk_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                 const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const std::string& section, const setting_visitor& visitor) const;
 
     std::string disk_path;
     std::string disk_name;
