@@ -62,4 +62,17 @@ TEST(json_string_size, counts_every_byte_value_as_a_writer_writes_it) {
     }
 }
 
+// Texts are looked at in chunks: a special byte anywhere, in a chunk or in the rest at the end.
+TEST(json_string_size, finds_a_special_byte_wherever_it_stands) {
+    for (const std::string special : {"\"", "\\", "\x01", "\n", "\x7f", "\xC3\xA9", "\xE2\x82\xAC", "\xff"}) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                const auto text = std::string(at, 'a') + special + std::string(length - at, 'b');
+                SCOPED_TRACE(::testing::PrintToString(text));
+                EXPECT_EQ(libstringutils::json_string_size(text), written_size(text));
+            }
+        }
+    }
+}
+
 }  // namespace

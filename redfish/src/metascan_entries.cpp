@@ -35,7 +35,11 @@ constexpr std::size_t entry_frame = sizeof(R"(,{"display":{"transport":,"text":}
 
 }  // namespace
 
-entry_cost::entry_cost(std::initializer_list<std::string_view> display) {
+entry_cost::entry_cost(std::initializer_list<std::string_view> display, std::string_view section,
+                       std::string_view group)
+    : key_prefix_size(section.size() + group.size() + 2),
+      // Without the quotes: the prefix is the start of a string.
+      key_prefix_written(json_string_size(section) + json_string_size(group) - 2) {
     std::size_t size = 0;
     std::size_t written = 2;
     for (const auto piece : display) {
@@ -46,10 +50,10 @@ entry_cost::entry_cost(std::initializer_list<std::string_view> display) {
     message_bytes = entry_frame + 2 * written;
 }
 
-void entry_cost::add_setting(std::string_view key, std::string_view value) {
-    held_bytes += setting_node + characters(key.size()) + characters(value.size());
+void entry_cost::add_setting(std::string_view field, std::string_view value) {
+    held_bytes += setting_node + characters(key_prefix_size + field.size()) + characters(value.size());
     // The colon, and the comma before every setting but the first.
-    message_bytes += (settings == 0 ? 1 : 2) + json_string_size(key) + json_string_size(value);
+    message_bytes += (settings == 0 ? 1 : 2) + key_prefix_written + json_string_size(field) + json_string_size(value);
     ++settings;
 }
 

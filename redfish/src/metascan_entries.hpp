@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <libi18n/i18n_msg.hpp>
@@ -20,9 +21,10 @@ namespace tarvolin::monitoring_modules::redfish {
 // included, as the message writes texts.
 class entry_cost final {
 public:
-    // The display text is the pieces joined.
-    explicit entry_cost(std::initializer_list<std::string_view> display);
-    void add_setting(std::string_view key, std::string_view value);
+    // The display text is the pieces joined; the settings are keyed "<section>.<group>.<field>",
+    // as a group's to_map keys them.
+    entry_cost(std::initializer_list<std::string_view> display, std::string_view section, std::string_view group);
+    void add_setting(std::string_view field, std::string_view value);
 
     std::size_t held() const noexcept { return held_bytes; }
     std::size_t message() const noexcept { return message_bytes; }
@@ -31,6 +33,9 @@ private:
     std::size_t held_bytes;
     std::size_t message_bytes;
     std::size_t settings = 0;
+    // "<section>.<group>.": its bytes, and what it adds to a key's size as the message writes it.
+    std::size_t key_prefix_size;
+    std::size_t key_prefix_written;
 };
 
 // The entries of a meta-scan's result, held to its call's bounds: each entry counts against the
@@ -50,10 +55,8 @@ public:
     template <class Group>
     void add(std::initializer_list<std::string_view> display, Group&& group, const std::string& section) {
         count_entry();
-        entry_cost cost{display};
-        group.visit(section, [&cost](const std::string& key, const std::string& value) {
-            cost.add_setting(key, value);
-        });
+        entry_cost cost{display, section, std::remove_cvref_t<Group>::GROUP_NAME};
+        group.visit([&cost](std::string_view field, const std::string& value) { cost.add_setting(field, value); });
         client.hold(cost.held() + cost.message());
         const auto text = joined(display);
         result.add_entry(libi18n::i18n_msg::create_untranslated(text), std::forward<Group>(group).to_map(section));

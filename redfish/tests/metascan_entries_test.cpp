@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ system_health_metascan_group system_of(const std::string& text, std::size_t numb
 }
 
 rf::entry_cost cost_of(const system_health_metascan_group& group) {
-    rf::entry_cost cost{{"System Health: ", group.name, " (", group.assettag, ")"}};
-    group.visit(system_health_metascan_section::SECTION_NAME,
-                [&cost](const std::string& key, const std::string& value) { cost.add_setting(key, value); });
+    rf::entry_cost cost{{"System Health: ", group.name, " (", group.assettag, ")"},
+                        system_health_metascan_section::SECTION_NAME, system_health_metascan_group::GROUP_NAME};
+    group.visit([&cost](std::string_view field, const std::string& value) { cost.add_setting(field, value); });
     return cost;
 }
 

@@ -368,7 +368,8 @@ TEST(metascan_groups, visit_and_a_moving_to_map_give_the_map_of_to_map) {
     const auto check = [](auto group) {
         const auto map = group.to_map("s");
         rs::setting_map visited;
-        group.visit("s", [&visited](const std::string& key, const std::string& value) {
+        group.visit([&visited](std::string_view field, const std::string& value) {
+            const auto key = "s." + decltype(group)::GROUP_NAME + "." + std::string(field);
             EXPECT_TRUE(visited.emplace(key, value).second) << key;
         });
         EXPECT_EQ(visited, map);

@@ -61,13 +61,25 @@ std::vector<fs::path> mockup_trees() {
     return trees;
 }
 
-// What the module's budget counts for the entries of a result it sent.
+// What the module's budget counts for the entries of a result it sent, whose settings are keyed
+// "<section>.<group>.<field>".
 std::size_t entries_cost(const json& result) {
     std::size_t cost = 0;
     for (const auto& entry : result.at("entries")) {
-        redfish::entry_cost entry_cost{{entry.at("display").at("text").get_ref<const std::string&>()}};
-        for (const auto& [key, value] : entry.at("settings").items()) {
-            entry_cost.add_setting(key, value.get_ref<const std::string&>());
+        const auto& settings = entry.at("settings");
+        if (settings.empty()) {
+            ADD_FAILURE() << "an entry without settings";
+            continue;
+        }
+        const std::string first_key = settings.begin().key();
+        const auto section_end = first_key.find('.');
+        const auto group_end = first_key.find('.', section_end + 1);
+        redfish::entry_cost entry_cost{{entry.at("display").at("text").get_ref<const std::string&>()},
+                                       std::string_view(first_key).substr(0, section_end),
+                                       std::string_view(first_key).substr(section_end + 1, group_end - section_end - 1)};
+        for (const auto& [key, value] : settings.items()) {
+            EXPECT_EQ(key.substr(0, group_end + 1), first_key.substr(0, group_end + 1));
+            entry_cost.add_setting(std::string_view(key).substr(group_end + 1), value.get_ref<const std::string&>());
         }
         cost += entry_cost.held() + entry_cost.message();
     }
@@ -373,9 +385,9 @@ TEST(hostile_servers, a_result_within_the_budget_is_sent_whole_within_what_the_b
     group.manufacturer = system.at("Manufacturer");
     group.serialnumber = system.at("SerialNumber");
     group.assettag = system.at("AssetTag");
-    redfish::entry_cost cost{{"System Health: ", group.name, " (", group.assettag, ")"}};
-    group.visit(redfish::settings::system_health_metascan_section::SECTION_NAME,
-                [&cost](const std::string& key, const std::string& value) { cost.add_setting(key, value); });
+    redfish::entry_cost cost{{"System Health: ", group.name, " (", group.assettag, ")"},
+                             redfish::settings::system_health_metascan_section::SECTION_NAME, group.GROUP_NAME};
+    group.visit([&cost](std::string_view field, const std::string& value) { cost.add_setting(field, value); });
     const auto counted = libjsonparser::read_json_document(system.dump()).size + entries * (cost.held() + cost.message());
     ASSERT_LT(counted, redfish::MAX_CALL_DOCUMENT_BYTES);
 

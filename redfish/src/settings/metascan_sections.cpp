@@ -57,8 +57,8 @@ setting_map power_supply_metascan_group::to_map(const std::string& section) && {
     return detail::fields_to_map(std::move(*this), POWER_SUPPLY_FIELDS, section);
 }
 
-void power_supply_metascan_group::visit(const std::string& section, const setting_visitor& visitor) const {
-    detail::visit_fields(*this, POWER_SUPPLY_FIELDS, section, visitor);
+void power_supply_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, POWER_SUPPLY_FIELDS, visitor);
 }
 
 system_health_metascan_group::system_health_metascan_group(
@@ -74,8 +74,8 @@ setting_map system_health_metascan_group::to_map(const std::string& section) && 
     return detail::fields_to_map(std::move(*this), SYSTEM_HEALTH_FIELDS, section);
 }
 
-void system_health_metascan_group::visit(const std::string& section, const setting_visitor& visitor) const {
-    detail::visit_fields(*this, SYSTEM_HEALTH_FIELDS, section, visitor);
+void system_health_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, SYSTEM_HEALTH_FIELDS, visitor);
 }
 
 virtual_disk_metascan_group::virtual_disk_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
@@ -91,8 +91,8 @@ setting_map virtual_disk_metascan_group::to_map(const std::string& section) && {
     return detail::fields_to_map(std::move(*this), VIRTUAL_DISK_FIELDS, section);
 }
 
-void virtual_disk_metascan_group::visit(const std::string& section, const setting_visitor& visitor) const {
-    detail::visit_fields(*this, VIRTUAL_DISK_FIELDS, section, visitor);
+void virtual_disk_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, VIRTUAL_DISK_FIELDS, visitor);
 }
 
 }  // namespace tarvolin::monitoring_modules::redfish::settings

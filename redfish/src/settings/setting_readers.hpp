@@ -64,10 +64,9 @@ setting_map fields_to_map(Group&& group, const std::array<text_field<std::remove
 }
 
 template <typename Group, std::size_t N>
-void visit_fields(const Group& group, const std::array<text_field<Group>, N>& fields, const std::string& section,
-                  const setting_visitor& visitor) {
+void visit_fields(const Group& group, const std::array<text_field<Group>, N>& fields, const setting_visitor& visitor) {
     for (const auto& field : fields) {
-        visitor(setting_key(section, Group::GROUP_NAME, field.name), group.*field.member);
+        visitor(field.name, group.*field.member);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <libzorihelper/data_wrapper_interface.hpp>
@@ -11,8 +12,9 @@ namespace tarvolin::monitoring_modules::redfish::settings {
 // The groups a meta-scan fills and its sensor reads back: to_map(SECTION_NAME) holds exactly the
 // keys that the wrapper constructor reads, "<section>.<GROUP_NAME>.<field>".
 using setting_map = std::unordered_map<std::string, std::string>;
-// Shown each key of to_map(section) with its value, in field order, without a copy of the value.
-using setting_visitor = std::function<void(const std::string& key, const std::string& value)>;
+// Shown each field's name and value, in field order, without a copy: to_map(section) keys the
+// value "<section>.<GROUP_NAME>.<field>".
+using setting_visitor = std::function<void(std::string_view field, const std::string& value)>;
 
 // The supply whose Power resource path and "MemberId" the power supply sensor monitors.
 struct power_supply_metascan_group {
@@ -25,7 +27,7 @@ struct power_supply_metascan_group {
     setting_map to_map(const std::string& section) const&;
     // The fields move into the map.
     setting_map to_map(const std::string& section) &&;
-    void visit(const std::string& section, const setting_visitor& visitor) const;
+    void visit(const setting_visitor& visitor) const;
 
     std::string path;
     std::string memberid;
@@ -46,7 +48,7 @@ struct system_health_metascan_group {
     setting_map to_map(const std::string& section) const&;
     // The fields move into the map.
     setting_map to_map(const std::string& section) &&;
-    void visit(const std::string& section, const setting_visitor& visitor) const;
+    void visit(const setting_visitor& visitor) const;
 
     std::string path;
     std::string uuid;
@@ -68,7 +70,7 @@ struct virtual_disk_metascan_group {
     setting_map to_map(const std::string& section) const&;
     // The fields move into the map.
     setting_map to_map(const std::string& section) &&;
-    void visit(const std::string& section, const setting_visitor& visitor) const;
+    void visit(const setting_visitor& visitor) const;
 
     std::string disk_path;
     std::string disk_name;
