@@ -196,8 +196,12 @@ measured_call measure(module_under_test& module, const std::function<call_record
 // The documents the call may keep with its entries, and what is left for the transport, the log
 // lines and the one document being read.
 constexpr std::size_t peak_bound = redfish::MAX_CALL_DOCUMENT_BYTES + 160 * MiB;
-// Some ten times what the slowest case takes here.
+// Some ten times what the slowest case takes here: 2 s, 14 s in an unoptimised build.
+#if defined(NDEBUG)
 constexpr std::chrono::seconds cpu_bound{40};
+#else
+constexpr std::chrono::seconds cpu_bound{200};
+#endif
 
 std::string budget_text() {
     return redfish::i18n_strings::error_memory_limit_exceeded(std::to_string(redfish::MAX_CALL_DOCUMENT_BYTES))
@@ -350,11 +354,14 @@ std::vector<hostile_case> hostile_cases() {
     };
 }
 
-TEST(hostile_servers, strings_that_would_fill_the_entries_end_each_metascan_at_the_budget) {
+void expect_each_to_end_at_the_budget(family kind) {
     if (sanitized_build()) {
         GTEST_SKIP() << "the budget takes half a gigabyte, measured only outside the sanitizers";
     }
     for (const auto& c : hostile_cases()) {
+        if (c.kind != kind) {
+            continue;
+        }
         SCOPED_TRACE(c.name);
         const tree_copy tree(small_tree());
         c.write(tree);
@@ -364,6 +371,18 @@ TEST(hostile_servers, strings_that_would_fill_the_entries_end_each_metascan_at_t
         expect_budget_met(outcome);
         expect_bounded(outcome);
     }
+}
+
+TEST(hostile_servers, system_strings_that_would_fill_the_entries_end_the_system_health_metascan_at_the_budget) {
+    expect_each_to_end_at_the_budget(family::system_health);
+}
+
+TEST(hostile_servers, supply_strings_that_would_fill_the_entries_end_the_power_supply_metascan_at_the_budget) {
+    expect_each_to_end_at_the_budget(family::power_supply);
+}
+
+TEST(hostile_servers, volume_strings_that_would_fill_the_entries_end_the_virtual_disk_metascan_at_the_budget) {
+    expect_each_to_end_at_the_budget(family::virtual_disk);
 }
 
 // A result as large as the budget allows is sent whole, written without growing: four entries of
