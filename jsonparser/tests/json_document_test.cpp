@@ -4,10 +4,9 @@
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/parser_factories.hpp>
 #include <test_peers/child_process.hpp>
+#include <test_peers/heap_usage.hpp>
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,16 +28,7 @@ std::string mockup(const std::string& resource) {
     return read_file(std::filesystem::path(MODULE_MOCKUP_DIR) / resource / "index.json");
 }
 
-// Bytes handed out by malloc and not yet freed; none under the sanitizers, whose allocator
-// mallinfo2 does not see.
-std::optional<std::size_t> heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return std::nullopt;
-#else
-    const auto info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
+using test_peers::heap_in_use;
 
 std::string repeated(const std::string& open, const std::string& element, std::size_t count, const std::string& close) {
     std::string text = open;

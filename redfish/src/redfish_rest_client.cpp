@@ -101,9 +101,7 @@ redfish_rest_client::document redfish_rest_client::cached_object(const libresthe
             throw exceptions::resource_invalid(key.get_url_encoded());
         }
         const auto size = fetched->parsed_size();
-        if (size > limits.document_bytes - cache_bytes) {
-            throw exceptions::memory_limit_exceeded(std::to_string(limits.document_bytes));
-        }
+        check_room_for(size);
         cached = cache.emplace(key, std::shared_ptr<libparser::parser_interface>{std::move(fetched)}).first;
         cache_bytes += size;
     }
@@ -178,7 +176,19 @@ void redfish_rest_client::clear_cache() noexcept {
 
 void redfish_rest_client::start_call() noexcept {
     clear_cache();
+    held_bytes = 0;
     requests = 0;
+}
+
+void redfish_rest_client::hold(std::size_t bytes) {
+    check_room_for(bytes);
+    held_bytes += bytes;
+}
+
+void redfish_rest_client::check_room_for(std::size_t bytes) const {
+    if (bytes > limits.document_bytes - kept_bytes()) {
+        throw exceptions::memory_limit_exceeded(std::to_string(limits.document_bytes));
+    }
 }
 
 redfish_rest_client::document redfish_rest_client::get_service_of(const std::string& member, const document& resource) {

@@ -363,6 +363,37 @@ TEST(metascan_groups, to_map_keys_every_field_under_the_given_section) {
     EXPECT_EQ(rs::virtual_disk_metascan_group{}.to_map("s").size(), 8U);
 }
 
+// visit shows what to_map gives, and to_map of a group given up moves its texts into the map.
+TEST(metascan_groups, visit_and_a_moving_to_map_give_the_map_of_to_map) {
+    const auto check = [](auto group) {
+        const auto map = group.to_map("s");
+        rs::setting_map visited;
+        group.visit([&visited](std::string_view field, const std::string& value) {
+            const auto key = "s." + decltype(group)::GROUP_NAME + "." + std::string(field);
+            EXPECT_TRUE(visited.emplace(key, value).second) << key;
+        });
+        EXPECT_EQ(visited, map);
+        EXPECT_EQ(std::move(group).to_map("s"), map);
+        return map.size();
+    };
+    rs::power_supply_metascan_group psu;
+    psu.path = "/p";
+    psu.serialnumber = std::string(40, 's');
+    EXPECT_EQ(check(psu), 6U);
+    rs::system_health_metascan_group system;
+    system.uuid = "u";
+    system.assettag = std::string(40, 'a');
+    EXPECT_EQ(check(system), 7U);
+    rs::virtual_disk_metascan_group disk;
+    disk.system_name = std::string(40, 'n');
+    EXPECT_EQ(check(disk), 8U);
+
+    system.name = std::string(40, 'x');
+    const auto moved = std::move(system).to_map("s");
+    EXPECT_EQ(moved.at("s.system_health_metascan_group.name"), std::string(40, 'x'));
+    EXPECT_TRUE(system.name.empty());  // NOLINT(bugprone-use-after-move): shows the move
+}
+
 // What a meta-scan sends is what the sensor made from its entry reads back, byte for byte.
 TEST(metascan_groups, a_sensor_reads_back_exactly_the_values_of_its_entry) {
     rs::power_supply_metascan_section power_supply;

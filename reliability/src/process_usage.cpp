@@ -1,6 +1,7 @@
 #include <reliability/process_usage.hpp>
 
-#include <malloc.h>
+#include <test_peers/heap_usage.hpp>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,11 +40,7 @@ std::size_t resident_bytes() {
 }
 
 std::optional<std::size_t> heap_in_use() {
-    if (sanitized_build()) {
-        return std::nullopt;
-    }
-    const auto info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return test_peers::heap_in_use();
 }
 
 bool heap_counts_thread_caches() {

@@ -107,6 +107,36 @@ TEST(messages, a_meta_scan_result_keeps_its_entries_in_call_order) {
     EXPECT_EQ(round_trip(responses::meta_scan_result(1, 2))["entries"], json::array());
 }
 
+// A result may be as large as the memory its call may hold: it is written into room made once,
+// never grown by doubling, which would take up to three times its size while it moves.
+TEST(messages, a_meta_scan_result_is_written_into_the_room_it_needs) {
+    struct room_case {
+        std::string name, text;
+        std::size_t entries;
+    };
+    const std::vector<room_case> cases{
+        {"plain texts", "System 1", 1},
+        {"many entries", "Volume", 3000},
+        {"one long text", std::string(1 << 20, 'x'), 1},
+        {"escaped controls", std::string(100000, '\x01'), 7},
+        {"quotes and line breaks", std::string(50000, '"') + std::string(50000, '\n'), 5},
+        {"UTF-8", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 " + std::string(70000, 'y'), 9},
+        {"not UTF-8", std::string(70000, '\xff'), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responses::meta_scan_result result(4, 9);
+        for (std::size_t i = 0; i < c.entries; ++i) {
+            result.add_entry(libi18n::i18n_msg::create_untranslated(c.text),
+                             {{"s.g.name", c.text}, {"s.g.path", "/" + std::to_string(i)}});
+        }
+        const auto bytes = result.serialize();
+        EXPECT_EQ(json::parse(bytes)["entries"].size(), c.entries);
+        // Beyond the message, at most the room its string writer asks for past a text's end.
+        EXPECT_LE(bytes.capacity(), bytes.size() + c.text.size() / 2 + 96);
+    }
+}
+
 TEST(messages, notices_and_check_results_have_their_formats) {
     EXPECT_EQ(round_trip(messaging::metascan_progress(4, 9, 33, "#:metascan.initializing[]")),
               json::parse(R"({"type": "metascan_progress", "sensor_id": 4, "request_id": 9, "progress": 33,

@@ -10,9 +10,11 @@ namespace tarvolin::monitoring_modules::redfish {
 // result, which names the limit; nothing is cut short and reported as complete.
 
 // The documents a call's resource client keeps in its cache, summed by
-// parser_interface::parsed_size: 512 MiB. The busiest real call keeps 285,440 bytes of parsed
-// documents (XL675d_A100, a system health sensor's first scan), a whole tree 4,050,704 (DL325, 394
-// resources): the limit is 132 times that, were a call to keep every resource of the tree.
+// parser_interface::parsed_size, and what a meta-scan's entries hold with the bytes of the result
+// message they make: 512 MiB. The busiest real call keeps 285,440 bytes of parsed documents
+// (XL675d_A100, a system health sensor's first scan), a whole tree 4,050,704 (DL325, 394
+// resources): the limit is 132 times that, were a call to keep every resource of the tree. The
+// largest real result is 6,714 bytes, its entries counting 21,595 (public-tower's volumes).
 inline constexpr std::size_t MAX_CALL_DOCUMENT_BYTES = std::size_t{512} << 20;
 
 // Requests a call sends; answers from the cache are free. The busiest real call sends 28

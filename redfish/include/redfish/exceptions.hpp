@@ -74,7 +74,8 @@ public:
     using catalog_exception::catalog_exception;
 };
 
-// The documents a call keeps would pass MAX_CALL_DOCUMENT_BYTES; with the limit in bytes.
+// What a call keeps (its documents, a meta-scan's entries) would pass MAX_CALL_DOCUMENT_BYTES;
+// with the limit in bytes.
 class memory_limit_exceeded final
     : public catalog_exception<i18n_strings::error_memory_limit_exceeded, call_limit_exceeded> {
 public:

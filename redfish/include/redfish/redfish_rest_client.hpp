@@ -25,8 +25,9 @@ namespace tarvolin::monitoring_modules::redfish {
 // document and offers the navigation steps of the Redfish model. Every document it returns is a
 // fresh sub-document that outlives the cache. No list it returns holds a null document.
 //
-// It holds its owner's call to the limits of call_limits.hpp: the documents in its cache and the
-// requests it sends, both counted from its construction or the last start_call.
+// It holds its owner's call to the limits of call_limits.hpp: the documents in its cache with what
+// the call holds beside them, and the requests it sends, counted from its construction or the last
+// start_call.
 class redfish_rest_client final {
 public:
     using document = std::shared_ptr<libparser::parser_interface>;
@@ -53,8 +54,14 @@ public:
     // request sent yet.
     void start_call() noexcept;
 
-    // What the documents in the cache hold, by parser_interface::parsed_size.
-    std::size_t kept_bytes() const noexcept { return cache_bytes; }
+    // Counts bytes that the call holds beside the documents (a meta-scan's entries and the message
+    // they make) against the documents' budget. Raises exceptions::memory_limit_exceeded, counting
+    // nothing, where they would pass it. Only start_call frees them.
+    void hold(std::size_t bytes);
+
+    // What the call keeps: the documents in the cache, by parser_interface::parsed_size, and the
+    // bytes it holds beside them.
+    std::size_t kept_bytes() const noexcept { return cache_bytes + held_bytes; }
     std::size_t requests_sent() const noexcept { return requests; }
 
     // The resource linked by the "@odata.id" of the member; null when the document or member is absent.
@@ -98,11 +105,14 @@ private:
     document fetch_linked(const libparser::parser_interface& entry);
     // The object at `query` in the resource of `key`, fetched on the first call for that key.
     document cached_object(const libresthelper::url_encoded_string& key, const std::string& query);
+    // Raises exceptions::memory_limit_exceeded where the call would keep more than its budget.
+    void check_room_for(std::size_t bytes) const;
 
     // What the transport's settings hold that no text may show.
     libstringutils::secret_mask secrets;
     call_limits limits;
     std::size_t cache_bytes = 0;
+    std::size_t held_bytes = 0;
     std::size_t requests = 0;
 };
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
-#include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
 #include <redfish/exceptions.hpp>
@@ -36,16 +36,16 @@ struct supply_values {
     std::string state;
 };
 
-settings::setting_map settings_of(const std::string& power_path, const supply_values& supply) {
-    settings::power_supply_metascan_section section;
-    auto& group = section.group;
-    group.path = power_path;
-    group.memberid = supply.memberid;
-    group.name = supply.name;
-    group.model = supply.model;
-    group.manufacturer = supply.manufacturer;
-    group.serialnumber = supply.serialnumber;
-    return group.to_map(settings::power_supply_metascan_section::SECTION_NAME);
+// One enabled supply's entry. The group holds the Power resource's path, which every supply's
+// entry copies once counted; the supply's own texts move in.
+void add_entry_of(metascan_entries& entries, settings::power_supply_metascan_group& group, supply_values supply) {
+    group.memberid = std::move(supply.memberid);
+    group.name = std::move(supply.name);
+    group.model = std::move(supply.model);
+    group.manufacturer = std::move(supply.manufacturer);
+    group.serialnumber = std::move(supply.serialnumber);
+    entries.add({"Power Supply: ", group.name, " (", group.serialnumber, ")"}, group,
+                settings::power_supply_metascan_section::SECTION_NAME);
 }
 
 }  // namespace
@@ -53,6 +53,7 @@ settings::setting_map settings_of(const std::string& power_path, const supply_va
 void power_supply_metascan::work() {
     libzorihelper::responses::meta_scan_result result{sensor_id(), request_id()};
     const auto client = create_redfish_rest_client(container, settings, logger);
+    metascan_entries entries{result, *client};
 
     const auto chassis_collection = client->get_service_of("Chassis", client->service_root);
     if (!chassis_collection) {
@@ -70,16 +71,14 @@ void power_supply_metascan::work() {
         if (!power) {
             continue;
         }
-        const auto power_path = power->get_value_string(ODATA_ID);
+        settings::power_supply_metascan_section section;
+        section.group.path = power->get_value_string(ODATA_ID);
         for (const auto& supply_document : power->get_array_of_objects("PowerSupplies")) {
-            const supply_values supply{*supply_document};
+            supply_values supply{*supply_document};
             runtime_log("  - " + supply.memberid + ": " + supply.manufacturer + " " + supply.model + " " + supply.name +
                         " (" + supply.serialnumber + ") = " + supply.state);
             if (supply.state == "Enabled") {
-                add_metascan_entry(result,
-                                   libi18n::i18n_msg::create_untranslated("Power Supply: " + supply.name + " (" +
-                                                                          supply.serialnumber + ")"),
-                                   settings_of(power_path, supply));
+                add_entry_of(entries, section.group, std::move(supply));
             }
         }
     }

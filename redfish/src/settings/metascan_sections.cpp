@@ -1,6 +1,7 @@
 #include <redfish/settings/metascan_sections.hpp>
 
 #include <array>
+#include <utility>
 
 #include "setting_readers.hpp"
 
@@ -48,8 +49,16 @@ power_supply_metascan_group::power_supply_metascan_group(const libzorihelper::se
     detail::read_fields(*this, POWER_SUPPLY_FIELDS, wrapper, section);
 }
 
-setting_map power_supply_metascan_group::to_map(const std::string& section) const {
+setting_map power_supply_metascan_group::to_map(const std::string& section) const& {
     return detail::fields_to_map(*this, POWER_SUPPLY_FIELDS, section);
+}
+
+setting_map power_supply_metascan_group::to_map(const std::string& section) && {
+    return detail::fields_to_map(std::move(*this), POWER_SUPPLY_FIELDS, section);
+}
+
+void power_supply_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, POWER_SUPPLY_FIELDS, visitor);
 }
 
 system_health_metascan_group::system_health_metascan_group(
@@ -57,8 +66,16 @@ system_health_metascan_group::system_health_metascan_group(
     detail::read_fields(*this, SYSTEM_HEALTH_FIELDS, wrapper, section);
 }
 
-setting_map system_health_metascan_group::to_map(const std::string& section) const {
+setting_map system_health_metascan_group::to_map(const std::string& section) const& {
     return detail::fields_to_map(*this, SYSTEM_HEALTH_FIELDS, section);
+}
+
+setting_map system_health_metascan_group::to_map(const std::string& section) && {
+    return detail::fields_to_map(std::move(*this), SYSTEM_HEALTH_FIELDS, section);
+}
+
+void system_health_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, SYSTEM_HEALTH_FIELDS, visitor);
 }
 
 virtual_disk_metascan_group::virtual_disk_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
@@ -66,8 +83,16 @@ virtual_disk_metascan_group::virtual_disk_metascan_group(const libzorihelper::se
     detail::read_fields(*this, VIRTUAL_DISK_FIELDS, wrapper, section);
 }
 
-setting_map virtual_disk_metascan_group::to_map(const std::string& section) const {
+setting_map virtual_disk_metascan_group::to_map(const std::string& section) const& {
     return detail::fields_to_map(*this, VIRTUAL_DISK_FIELDS, section);
+}
+
+setting_map virtual_disk_metascan_group::to_map(const std::string& section) && {
+    return detail::fields_to_map(std::move(*this), VIRTUAL_DISK_FIELDS, section);
+}
+
+void virtual_disk_metascan_group::visit(const setting_visitor& visitor) const {
+    detail::visit_fields(*this, VIRTUAL_DISK_FIELDS, visitor);
 }
 
 }  // namespace tarvolin::monitoring_modules::redfish::settings

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include <libzorihelper/data_wrapper_interface.hpp>
 #include <libzorihelper/secure_string.hpp>
@@ -49,14 +51,23 @@ void read_fields(Group& group, const std::array<text_field<Group>, N>& fields,
     }
 }
 
+// A group given as an rvalue moves its fields into the map.
 template <typename Group, std::size_t N>
-setting_map fields_to_map(const Group& group, const std::array<text_field<Group>, N>& fields,
+setting_map fields_to_map(Group&& group, const std::array<text_field<std::remove_cvref_t<Group>>, N>& fields,
                           const std::string& section) {
     setting_map map;
     for (const auto& field : fields) {
-        map.emplace(setting_key(section, Group::GROUP_NAME, field.name), group.*field.member);
+        map.emplace(setting_key(section, std::remove_cvref_t<Group>::GROUP_NAME, field.name),
+                    std::forward<Group>(group).*field.member);
     }
     return map;
+}
+
+template <typename Group, std::size_t N>
+void visit_fields(const Group& group, const std::array<text_field<Group>, N>& fields, const setting_visitor& visitor) {
+    for (const auto& field : fields) {
+        visitor(field.name, group.*field.member);
+    }
 }
 
 }  // namespace tarvolin::monitoring_modules::redfish::settings::detail

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
-#include <libi18n/i18n_msg.hpp>
 #include <libparser/parser_interface.hpp>
 #include <libzorihelper/meta_scan_result.hpp>
 #include <redfish/exceptions.hpp>
@@ -38,22 +38,20 @@ struct system_values {
     std::string assettag;
 };
 
-std::string display_text_of(const system_values& system) {
-    return "System Health: " + system.name + " (" + (system.assettag.empty() ? system.serialnumber : system.assettag) +
-           ")";
-}
-
-settings::setting_map settings_of(const std::string& path, const system_values& system) {
+// One system's entry; its texts move into the entry's settings.
+void add_entry_of(metascan_entries& entries, std::string path, system_values system) {
     settings::system_health_metascan_section section;
     auto& group = section.group;
-    group.path = path;
-    group.uuid = system.uuid;
-    group.name = system.name;
-    group.model = system.model;
-    group.manufacturer = system.manufacturer;
-    group.serialnumber = system.serialnumber;
-    group.assettag = system.assettag;
-    return group.to_map(settings::system_health_metascan_section::SECTION_NAME);
+    group.path = std::move(path);
+    group.uuid = std::move(system.uuid);
+    group.name = std::move(system.name);
+    group.model = std::move(system.model);
+    group.manufacturer = std::move(system.manufacturer);
+    group.serialnumber = std::move(system.serialnumber);
+    group.assettag = std::move(system.assettag);
+    const std::string& shown = group.assettag.empty() ? group.serialnumber : group.assettag;
+    entries.add({"System Health: ", group.name, " (", shown, ")"}, std::move(group),
+                settings::system_health_metascan_section::SECTION_NAME);
 }
 
 // 66 for the first system, rising with each one and staying below 100.
@@ -68,6 +66,7 @@ void system_health_metascan::work() {
 
     send_progress(33, i18n_strings::metascan_initializing());
     const auto client = create_redfish_rest_client(container, settings, logger);
+    metascan_entries entries{result, *client};
 
     send_progress(66, i18n_strings::metascan_getting_systems());
     const auto members = client->get_systems_service()->get_array_of_objects("Members");
@@ -79,14 +78,13 @@ void system_health_metascan::work() {
 
     const auto count = members.size();
     for (std::size_t index = 0; index < count; ++index) {
-        const auto path = members[index]->get_value_string(ODATA_ID);
+        auto path = members[index]->get_value_string(ODATA_ID);
         send_progress(progress_of(index, count),
                       i18n_strings::metascan_getting_system_info(std::to_string(index + 1), std::to_string(count)));
-        const system_values system{*get_required_resource(*client, path)};
+        system_values system{*get_required_resource(*client, path)};
         runtime_log("  - " + system.manufacturer + " " + system.model + " " + system.name + " (" + system.serialnumber +
                     ", " + system.assettag + ")");
-        add_metascan_entry(result, libi18n::i18n_msg::create_untranslated(display_text_of(system)),
-                           settings_of(path, system));
+        add_entry_of(entries, std::move(path), std::move(system));
     }
 
     send_to_runtime(result);

@@ -12,6 +12,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <libi18n/i18n_msg.hpp>
 #include <libparser/exceptions.hpp>
@@ -92,6 +93,7 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
                                              const libresthelper::url_encoded_string& system_path,
                                              const std::string& system_uuid) {
     constexpr auto info = liblog::severity::informational;
+    metascan_entries entries{result, *client};
     const auto system_name = system->get_value_string_or("Name", "");
     runtime_log("  - " + (system_name.empty() ? std::string{NOT_AVAILABLE} : system_name), info);
 
@@ -109,7 +111,7 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
     for (const auto& storage_member : storage_members) {
         const auto storage = get_required_resource(*client, storage_member->get_value_string(ODATA_ID));
         const auto storage_name = storage->get_value_string_or("Name", "");
-        const auto label = storage_name.empty() ? system_name : system_name + " (" + storage_name + ")";
+        auto label = storage_name.empty() ? system_name : system_name + " (" + storage_name + ")";
         runtime_log("    - Using name " + label, info);
 
         const auto volume_collection = client->get_volumes_of(storage);
@@ -120,30 +122,30 @@ void virtual_disk_metascan::add_volumes_from(libzorihelper::responses::meta_scan
             continue;
         }
 
+        // The texts every volume of the storage shares, which each entry copies once counted.
+        settings::virtual_disk_metascan_group group;
+        group.system_path = system_path.get_url_encoded();
+        group.system_uuid = system_uuid;
+        group.system_name = std::move(label);
         for (const auto& volume_member : volume_members) {
-            const auto volume_path = volume_member->get_value_string(ODATA_ID);
+            auto volume_path = volume_member->get_value_string(ODATA_ID);
             const auto volume = get_required_resource(*client, volume_path);
-            const auto capacity_text = capacity_text_of(capacity_of(*volume));
-            const auto raid_type = volume->get_value_string_or("RAIDType", NOT_AVAILABLE);
+            auto capacity_text = capacity_text_of(capacity_of(*volume));
+            auto raid_type = volume->get_value_string_or("RAIDType", NOT_AVAILABLE);
             const auto id = volume->get_value_string_or("Id", NOT_AVAILABLE);
-            const auto volume_name = volume->get_value_string_or("Name", id);
+            auto volume_name = volume->get_value_string_or("Name", id);
             const auto links = client->get_links_of(volume);
             const auto drive_count = links ? links->get_array_of_objects("Drives").size() : std::size_t{0};
             runtime_log("    - " + volume_name + ": " + capacity_text + " (" + raid_type + ", " +
                             std::to_string(drive_count) + " Drives)",
                         info);
 
-            settings::virtual_disk_metascan_group group;
-            group.disk_path = volume_path;
-            group.disk_name = volume_name;
-            group.capacity = capacity_text;
-            group.raid_level = raid_type;
+            group.disk_path = std::move(volume_path);
+            group.disk_name = std::move(volume_name);
+            group.capacity = std::move(capacity_text);
+            group.raid_level = std::move(raid_type);
             group.physical_disk_count = std::to_string(drive_count);
-            group.system_path = system_path.get_url_encoded();
-            group.system_uuid = system_uuid;
-            group.system_name = label;
-            add_metascan_entry(result, libi18n::i18n_msg::create_untranslated("Virtual Disk: " + volume_name),
-                               group.to_map(settings::virtual_disk_metascan_section::SECTION_NAME));
+            entries.add({"Virtual Disk: ", group.disk_name}, group, settings::virtual_disk_metascan_section::SECTION_NAME);
         }
     }
 }

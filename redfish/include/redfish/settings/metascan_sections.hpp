@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <libzorihelper/data_wrapper_interface.hpp>
@@ -10,6 +12,9 @@ namespace tarvolin::monitoring_modules::redfish::settings {
 // The groups a meta-scan fills and its sensor reads back: to_map(SECTION_NAME) holds exactly the
 // keys that the wrapper constructor reads, "<section>.<GROUP_NAME>.<field>".
 using setting_map = std::unordered_map<std::string, std::string>;
+// Shown each field's name and value, in field order, without a copy: to_map(section) keys the
+// value "<section>.<GROUP_NAME>.<field>".
+using setting_visitor = std::function<void(std::string_view field, const std::string& value)>;
 
 // The supply whose Power resource path and "MemberId" the power supply sensor monitors.
 struct power_supply_metascan_group {
@@ -19,7 +24,10 @@ struct power_supply_metascan_group {
     power_supply_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                 const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const setting_visitor& visitor) const;
 
     std::string path;
     std::string memberid;
@@ -37,7 +45,10 @@ struct system_health_metascan_group {
     system_health_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                  const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const setting_visitor& visitor) const;
 
     std::string path;
     std::string uuid;
@@ -56,7 +67,10 @@ struct virtual_disk_metascan_group {
     virtual_disk_metascan_group(const libzorihelper::settings::data_wrapper_interface& wrapper,
                                 const std::string& section);
 
-    setting_map to_map(const std::string& section) const;
+    setting_map to_map(const std::string& section) const&;
+    // The fields move into the map.
+    setting_map to_map(const std::string& section) &&;
+    void visit(const setting_visitor& visitor) const;
 
     std::string disk_path;
     std::string disk_name;
