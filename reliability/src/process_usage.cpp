@@ -2,6 +2,7 @@
 
 #include <test_peers/heap_usage.hpp>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The bounds of one call (a check, a meta-scan, one scan of a sensor) through the nine exports:
 // real trees stay far inside them, and hostile servers that would make one call hold the machine
 // meet them and get the call's error result, in bounded memory and CPU time.
+#include <reliability/measured_call.hpp>
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
 #include <reliability/tree_copy.hpp>
@@ -13,10 +14,8 @@
 #include <libjsonparser/parser_factories.hpp>
 #include <redfish/call_limits.hpp>
 #include <redfish/i18n_strings.hpp>
-#include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -182,9 +181,10 @@ TEST(real_trees, every_call_stays_a_hundred_times_inside_each_bound) {
             }
         }
     }
-    std::printf("most requests: %zu (%s)\nmost kept: %zu bytes (%s)\nmost entries: %zu (%s)\nlargest tree: %zu bytes (%s)\n",
-                busiest.requests, busiest.call.c_str(), largest.kept_bytes, largest.call.c_str(), longest.entries,
-                longest.call.c_str(), largest_tree, largest_tree_name.c_str());
+    std::printf(
+        "most requests: %zu (%s)\nmost kept: %zu bytes (%s)\nmost entries: %zu (%s)\nlargest tree: %zu bytes (%s)\n",
+        busiest.requests, busiest.call.c_str(), largest.kept_bytes, largest.call.c_str(), longest.entries,
+        longest.call.c_str(), largest_tree, largest_tree_name.c_str());
     EXPECT_LE(100 * largest_tree, redfish::MAX_CALL_DOCUMENT_BYTES);
     EXPECT_LE(100 * busiest.requests, redfish::MAX_CALL_REQUESTS);
     EXPECT_LE(100 * largest.kept_bytes, redfish::MAX_CALL_DOCUMENT_BYTES);
@@ -203,52 +203,8 @@ std::size_t hostile(std::size_t seen) {
 
 using namespace std::chrono_literals;
 
-// What one call did, and what it cost.
-struct hostile_outcome {
-    int returned = -1;
-    json result;
-    std::string reason;  // the check's one severity-0 line
-    std::chrono::milliseconds took{0};
-    // The CPU time of the thread that made the call, which does all of its work: what the call
-    // cost, however busy the machine.
-    std::chrono::nanoseconds cpu{0};
-    std::optional<std::size_t> peak_bytes;
-};
-
-hostile_outcome measure(module_under_test& module, const std::function<call_record(module_under_test&)>& call) {
-    module.recorder().set_filter(
-        [](std::string_view raw) { return raw.size() <= 65536 || !raw.starts_with(R"({"type":"log")"); });
-    // Memory the test freed stays resident and would serve the child's first allocations unseen.
-    ::malloc_trim(0);
-    const auto child = test_peers::run_in_child([&] {
-        const auto record = call(module);
-        json report{{"returned", record.returned}, {"ms", record.took.count()}, {"cpu_ns", record.cpu.count()}};
-        for (const auto* type : {"check_result", "meta_scan_result", "sensor_scan_result"}) {
-            if (const auto result = record.only(type)) {
-                report["result"] = *result;
-            }
-        }
-        const auto reasons = record.log_texts(0);
-        report["reason"] = reasons.empty() ? "" : reasons.front();
-        return report.dump();
-    });
-    EXPECT_TRUE(child.completed) << "the call did not end normally";
-    hostile_outcome outcome;
-    if (!child.completed) {
-        return outcome;
-    }
-    const auto report = json::parse(child.result);
-    outcome.returned = report.at("returned");
-    outcome.result = report.value("result", json());
-    outcome.reason = report.at("reason");
-    outcome.took = std::chrono::milliseconds(report.at("ms").get<std::int64_t>());
-    outcome.cpu = std::chrono::nanoseconds(report.at("cpu_ns").get<std::int64_t>());
-    outcome.peak_bytes = child.peak_growth_bytes;
-    return outcome;
-}
-
 // The text of a call's error: a scan's or meta-scan's message, the check's reason.
-std::string error_text(const hostile_outcome& outcome) {
+std::string error_text(const measured_call& outcome) {
     EXPECT_EQ(outcome.returned, 0);
     if (!outcome.result.is_object()) {
         ADD_FAILURE() << "no result";
@@ -262,7 +218,7 @@ std::string error_text(const hostile_outcome& outcome) {
     return outcome.result.at("message").at("text").get<std::string>();
 }
 
-void report(const std::string& what, const hostile_outcome& outcome, const std::string& text) {
+void report(const std::string& what, const measured_call& outcome, const std::string& text) {
     std::printf("%s: %lld ms CPU (%lld ms wall), peak resident growth %zu MiB: %s\n", what.c_str(),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.cpu).count()),
                 static_cast<long long>(outcome.took.count()), outcome.peak_bytes.value_or(0) >> 20,
@@ -342,7 +298,8 @@ std::chrono::milliseconds cpu_bound(std::chrono::milliseconds optimised, std::ch
 
 // Within its CPU time, and within the memory given (where the call ran in a child and was
 // measured).
-void expect_bounded(const hostile_outcome& outcome, std::size_t peak_bound, std::chrono::milliseconds cpu) {
+void expect_bounded(const measured_call& outcome, std::size_t peak_bound, std::chrono::milliseconds cpu) {
+    EXPECT_TRUE(outcome.completed) << "the call did not end normally";
     EXPECT_LT(outcome.cpu, cpu);
     if (outcome.peak_bytes) {
         EXPECT_LT(*outcome.peak_bytes, peak_bound);
@@ -407,7 +364,7 @@ TEST(hostile_servers, a_tree_padded_everywhere_is_read_up_to_the_document_budget
         {"system health scan", [](auto& m) { return m.scan(1); }, budget_text, cpu_bound(8s, 60s)}};
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
-        const auto outcome = measure(module, call.run);
+        const auto outcome = measure_in_child(module, call.run);
         if (call.error.empty()) {
             EXPECT_TRUE(outcome.result.value("success", false)) << outcome.reason;
             report(call.name + ", padded tree", outcome, outcome.reason);
@@ -430,7 +387,7 @@ void one_system_named(std::size_t times, std::chrono::milliseconds cpu) {
     write_compact(tree, "/redfish/v1/Systems", systems);
     module_under_test module(tree.path());
 
-    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
+    const auto outcome = measure_in_child(module, [](auto& m) { return m.metascan(family::virtual_disk); });
     const auto text = error_text(outcome);
     EXPECT_EQ(text,
               expected_error(first_bound(entry_sizes(tree)), english(redfish::i18n_strings::error_entry_limit_exceeded,
@@ -476,7 +433,7 @@ void six_systems_with_volume_links(std::size_t volumes, std::chrono::millisecond
     write_compact(tree, "/redfish/v1/Systems", {{"Members", members}});
     module_under_test module(tree.path());
 
-    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::virtual_disk); });
+    const auto outcome = measure_in_child(module, [](auto& m) { return m.metascan(family::virtual_disk); });
     const auto text = error_text(outcome);
     auto sizes = entry_sizes(tree);
     sizes.insert(sizes.end(), read_first.begin(), read_first.end());
@@ -524,7 +481,7 @@ TEST(hostile_servers, two_hundred_thousand_distinct_systems_end_the_metascan_at_
     write_compact(tree, "/redfish/v1/Systems", {{"Members", members}});
     module_under_test module(tree.path());
 
-    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::system_health); });
+    const auto outcome = measure_in_child(module, [](auto& m) { return m.metascan(family::system_health); });
     const auto text = error_text(outcome);
     auto sizes = entry_sizes(tree);
     sizes.resize(sizes.size() + count, parsed_size_of(system.dump()));

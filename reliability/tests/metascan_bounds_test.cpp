@@ -1,6 +1,7 @@
 // What a meta-scan's entries hold and the result they make, through the nine exports: the
 // results of real trees stay far inside the call's budget, and servers whose strings would fill
 // the entries (and the result) meet it, in bounded memory and CPU time, with the budget's text.
+#include <reliability/measured_call.hpp>
 #include <reliability/module_under_test.hpp>
 #include <reliability/process_usage.hpp>
 #include <reliability/tree_copy.hpp>
@@ -13,12 +14,9 @@
 #include <redfish/call_limits.hpp>
 #include <redfish/i18n_strings.hpp>
 #include <redfish/settings/metascan_sections.hpp>
-#include <test_peers/child_process.hpp>
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,9 +72,10 @@ std::size_t entries_cost(const json& result) {
         const std::string first_key = settings.begin().key();
         const auto section_end = first_key.find('.');
         const auto group_end = first_key.find('.', section_end + 1);
-        redfish::entry_cost entry_cost{{entry.at("display").at("text").get_ref<const std::string&>()},
-                                       std::string_view(first_key).substr(0, section_end),
-                                       std::string_view(first_key).substr(section_end + 1, group_end - section_end - 1)};
+        redfish::entry_cost entry_cost{
+            {entry.at("display").at("text").get_ref<const std::string&>()},
+            std::string_view(first_key).substr(0, section_end),
+            std::string_view(first_key).substr(section_end + 1, group_end - section_end - 1)};
         for (const auto& [key, value] : settings.items()) {
             EXPECT_EQ(key.substr(0, group_end + 1), first_key.substr(0, group_end + 1));
             entry_cost.add_setting(std::string_view(key).substr(group_end + 1), value.get_ref<const std::string&>());
@@ -97,8 +96,8 @@ TEST(real_trees, every_metascan_result_stays_a_hundred_times_inside_the_budget) 
     for (const auto& tree : trees) {
         module_under_test module(tree);
         for (const auto f : families) {
-            const auto name = tree.parent_path().filename().string() + "/" + tree.filename().string() + " " +
-                              metascan_kind(f);
+            const auto name =
+                tree.parent_path().filename().string() + "/" + tree.filename().string() + " " + metascan_kind(f);
             SCOPED_TRACE(name);
             const auto record = module.metascan(f);
             ASSERT_EQ(record.returned, 0);
@@ -126,73 +125,6 @@ TEST(real_trees, every_metascan_result_stays_a_hundred_times_inside_the_budget) 
 // within the limit of one, all of them within the budget, written plainly or as \u0001 escapes,
 // which hold a sixth of their text in memory and take six bytes each in a message again.
 
-// What one call did and cost in its child.
-struct measured_call {
-    int returned = -1;
-    json result;                   // the result message, unless it was too large to keep
-    std::size_t result_bytes = 0;  // its size
-    int response_code = -1;        // and its response code, kept or not
-    std::size_t largest_message = 0;
-    std::chrono::milliseconds cpu{0};  // user and system time of the child
-    std::optional<std::size_t> peak_bytes;
-};
-
-std::chrono::milliseconds cpu_time() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) {
-        return std::chrono::milliseconds(static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000);
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-measured_call measure(module_under_test& module, const std::function<call_record(module_under_test&)>& call) {
-    // The host keeps only small messages, and the size of every one: copied and parsed, a result
-    // of hundreds of megabytes would be the test's memory, not the module's.
-    constexpr std::size_t kept = 65536;
-    struct seen_messages {
-        std::size_t largest = 0;
-        std::size_t result = 0;
-        int code = -1;
-    } seen;
-    module.recorder().set_filter([&seen](std::string_view raw) {
-        seen.largest = std::max(seen.largest, raw.size());
-        if (raw.starts_with(R"({"type":"meta_scan_result")")) {
-            constexpr std::string_view code_member = R"("response_code":)";
-            seen.result = raw.size();
-            seen.code = raw[raw.find(code_member) + code_member.size()] - '0';
-        }
-        return raw.size() <= kept;
-    });
-    ::malloc_trim(0);
-    const auto child = test_peers::run_in_child([&] {
-        const auto start = cpu_time();
-        const auto record = call(module);
-        const auto cpu = cpu_time() - start;
-        json report{{"returned", record.returned}, {"cpu_ms", cpu.count()}, {"largest", seen.largest},
-                    {"result_bytes", seen.result}, {"response_code", seen.code}};
-        if (const auto result = record.only("meta_scan_result")) {
-            report["result"] = *result;
-        }
-        return report.dump();
-    });
-    module.recorder().set_filter({});
-    EXPECT_TRUE(child.completed) << "the call did not end normally";
-    measured_call outcome;
-    if (!child.completed) {
-        return outcome;
-    }
-    const auto report = json::parse(child.result);
-    outcome.returned = report.at("returned");
-    outcome.result = report.value("result", json());
-    outcome.result_bytes = report.at("result_bytes");
-    outcome.response_code = report.at("response_code");
-    outcome.largest_message = report.at("largest");
-    outcome.cpu = std::chrono::milliseconds(report.at("cpu_ms").get<std::int64_t>());
-    outcome.peak_bytes = child.peak_growth_bytes;
-    return outcome;
-}
-
 // The documents the call may keep with its entries, and what is left for the transport, the log
 // lines and the one document being read.
 constexpr std::size_t peak_bound = redfish::MAX_CALL_DOCUMENT_BYTES + 160 * MiB;
@@ -211,12 +143,15 @@ std::string budget_text() {
 void report(const std::string& what, const measured_call& outcome) {
     const auto text = outcome.result.is_object() ? outcome.result.at("message").at("text").get<std::string>() : "";
     std::printf("%s: %lld ms CPU, peak resident growth %zu MiB, result %zu bytes, largest message %zu bytes: %s\n",
-                what.c_str(), static_cast<long long>(outcome.cpu.count()), outcome.peak_bytes.value_or(0) >> 20,
-                outcome.result_bytes, outcome.largest_message, text.substr(0, 120).c_str());
+                what.c_str(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.cpu).count()),
+                outcome.peak_bytes.value_or(0) >> 20, outcome.result_bytes, outcome.largest_message,
+                text.substr(0, 120).c_str());
 }
 
 // Within the budget's peak and CPU time; every message below the budget.
 void expect_bounded(const measured_call& outcome) {
+    EXPECT_TRUE(outcome.completed) << "the call did not end normally";
     if (outcome.peak_bytes) {
         EXPECT_LT(*outcome.peak_bytes, peak_bound);
     }
@@ -325,7 +260,8 @@ void write_large_volumes(const tree_copy& tree, std::size_t system_count, bool e
     write_shared(tree, systems,
                  json{{"Name", nth_string(0, escaped)}, {"UUID", nth_string(1, escaped)}, {"Storage", link(storage)}});
     tree.write(storage, collection_of({storage + "/1"}));
-    write_shared(tree, {storage + "/1"}, json{{"Name", nth_string(2, escaped)}, {"Volumes", link(storage + "/1/Volumes")}});
+    write_shared(tree, {storage + "/1"},
+                 json{{"Name", nth_string(2, escaped)}, {"Volumes", link(storage + "/1/Volumes")}});
     tree.write(storage + "/1/Volumes", collection_of({storage + "/1/Volumes/1"}));
     write_shared(tree, {storage + "/1/Volumes/1"},
                  json{{"Id", "1"}, {"Name", nth_string(3, escaped)}, {"RAIDType", nth_string(4, escaped)}});
@@ -340,17 +276,29 @@ struct hostile_case {
 std::vector<hostile_case> hostile_cases() {
     return {
         {"system health meta-scan, 16 systems of 27 MiB", family::system_health,
-         [](const tree_copy& t) { write_large_systems(t, numbered("/redfish/v1/Systems/", 16), false); }},
+         [](const tree_copy& t) {
+             write_large_systems(t, numbered("/redfish/v1/Systems/", 16), false);
+         }},
         {"system health meta-scan, 20 systems of 27 MiB of \\u0001", family::system_health,
-         [](const tree_copy& t) { write_large_systems(t, numbered("/redfish/v1/Systems/", 20), true); }},
+         [](const tree_copy& t) {
+             write_large_systems(t, numbered("/redfish/v1/Systems/", 20), true);
+         }},
         {"power supply meta-scan, 16 supplies of 22 MiB", family::power_supply,
-         [](const tree_copy& t) { write_large_supplies(t, 16, false); }},
+         [](const tree_copy& t) {
+             write_large_supplies(t, 16, false);
+         }},
         {"power supply meta-scan, 20 supplies of 22 MiB of \\u0001", family::power_supply,
-         [](const tree_copy& t) { write_large_supplies(t, 20, true); }},
+         [](const tree_copy& t) {
+             write_large_supplies(t, 20, true);
+         }},
         {"virtual disk meta-scan, 16 systems of 22 MiB", family::virtual_disk,
-         [](const tree_copy& t) { write_large_volumes(t, 16, false); }},
+         [](const tree_copy& t) {
+             write_large_volumes(t, 16, false);
+         }},
         {"virtual disk meta-scan, 20 systems of 22 MiB of \\u0001", family::virtual_disk,
-         [](const tree_copy& t) { write_large_volumes(t, 20, true); }},
+         [](const tree_copy& t) {
+             write_large_volumes(t, 20, true);
+         }},
     };
 }
 
@@ -366,7 +314,7 @@ void expect_each_to_end_at_the_budget(family kind) {
         const tree_copy tree(small_tree());
         c.write(tree);
         module_under_test module(tree.path());
-        const auto outcome = measure(module, [&c](auto& m) { return m.metascan(c.kind); });
+        const auto outcome = measure_in_child(module, [&c](auto& m) { return m.metascan(c.kind); });
         report(c.name, outcome);
         expect_budget_met(outcome);
         expect_bounded(outcome);
@@ -405,13 +353,15 @@ TEST(hostile_servers, a_result_within_the_budget_is_sent_whole_within_what_the_b
     group.serialnumber = system.at("SerialNumber");
     group.assettag = system.at("AssetTag");
     redfish::entry_cost cost{{"System Health: ", group.name, " (", group.assettag, ")"},
-                             redfish::settings::system_health_metascan_section::SECTION_NAME, group.GROUP_NAME};
+                             redfish::settings::system_health_metascan_section::SECTION_NAME,
+                             group.GROUP_NAME};
     group.visit([&cost](std::string_view field, const std::string& value) { cost.add_setting(field, value); });
-    const auto counted = libjsonparser::read_json_document(system.dump()).size + entries * (cost.held() + cost.message());
+    const auto counted =
+        libjsonparser::read_json_document(system.dump()).size + entries * (cost.held() + cost.message());
     ASSERT_LT(counted, redfish::MAX_CALL_DOCUMENT_BYTES);
 
     module_under_test module(tree.path());
-    const auto outcome = measure(module, [](auto& m) { return m.metascan(family::system_health); });
+    const auto outcome = measure_in_child(module, [](auto& m) { return m.metascan(family::system_health); });
     report("system health meta-scan, one system of 27 MiB named 4 times", outcome);
     EXPECT_EQ(outcome.returned, 0);
     EXPECT_EQ(outcome.response_code, 0);
