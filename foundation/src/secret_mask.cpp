@@ -218,10 +218,11 @@ public:
           on_place(on_place),
           forms(mask.forms.size()),
           ring_mask(std::bit_ceil(std::min(mask.longest, text.size())) - 1),
-          storage(2 * forms + 2 * (ring_mask + 1) + mask.anchors.size()),
+          storage(block(2 * forms + 2 * (ring_mask + 1) + mask.anchors.size())),
           matched(storage.data(), 2 * forms),
           token_begins(matched.data() + matched.size(), 2 * (ring_mask + 1)),
           next_literal(token_begins.data() + token_begins.size(), mask.anchors.size()) {
+        std::fill(matched.begin(), matched.end(), 0);
         for (std::size_t i = 0; i < next_literal.size(); ++i) {
             next_literal[i] = first_literal(mask.anchors[i], 0);
         }
@@ -246,6 +247,15 @@ public:
     }
 
 private:
+    // Most texts (header values, a body with a few secrets) need no more than a block on the stack.
+    std::span<std::size_t> block(std::size_t size) {
+        if (size <= small_block.size()) {
+            return {small_block.data(), size};
+        }
+        large_block.resize(size);
+        return large_block;
+    }
+
     std::size_t find(char byte, std::size_t from) const {
         const auto* hit = static_cast<const char*>(std::memchr(text.data() + from, byte, text.size() - from));
         return hit == nullptr ? text.size() : static_cast<std::size_t>(hit - text.data());
@@ -427,7 +437,9 @@ private:
     const std::size_t forms;
     std::size_t ring_mask;
     // What follows, in one block.
-    std::vector<std::size_t> storage;
+    std::array<std::size_t, 256> small_block;
+    std::vector<std::size_t> large_block;
+    std::span<std::size_t> storage;
     // How many bytes of each secret the reading as it stands, then the decoded one, has matched.
     std::span<std::size_t> matched;
     // Where the token of each of the last bytes read began, as they stand and decoded, enough for
