@@ -41,14 +41,21 @@ const std::string escaped_password = "\xC3\xA4<&/Wq5Escsecret\xF0\x9F\x94\x91";
 
 const std::vector<std::string> tokens{"Qz9Sekret", "Lm2Proxysecret", "8Tq4Ysecret", "Wq5Escsecret"};
 
-// The forms in which a secret could leak: the distinctive tokens, and the Basic credentials.
+// The forms in which a secret could leak: the distinctive tokens, and the Basic credentials, also
+// as other Base64 writers write them (without padding, URL-safe).
 std::vector<std::string> leak_forms() {
     std::vector<std::string> forms = tokens;
     forms.push_back(escaped_password);
     for (const auto& pair :
          {credentials.user + ":" + credentials.password, std::string(proxy_user) + ":" + proxy_password,
           credentials.user + ":" + escaped_password}) {
-        forms.push_back(libbase64::encode(pair));
+        auto token = libbase64::encode(pair);
+        forms.push_back(token);
+        token.erase(token.find_last_not_of('=') + 1);
+        forms.push_back(token);
+        std::replace(token.begin(), token.end(), '+', '-');
+        std::replace(token.begin(), token.end(), '/', '_');
+        forms.push_back(token);
     }
     forms.push_back(libbase64::encode(credentials.password));
     forms.push_back(libbase64::encode(proxy_password));

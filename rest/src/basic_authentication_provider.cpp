@@ -2,6 +2,7 @@
 #include <libresthelper/basic_authentication_provider.hpp>
 #include "hash_combine.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace tarvolin::monitoring_modules::libresthelper {
@@ -19,7 +20,20 @@ std::vector<std::string> basic_authentication_provider::secrets() const {
     if (password.empty()) {
         return {};
     }
-    return {libbase64::encode(user + ":" + password), password};
+    auto forms = basic_token_forms(user, password);
+    forms.push_back(password);
+    return forms;
+}
+
+std::vector<std::string> basic_token_forms(const std::string& user, const std::string& password) {
+    const auto token = libbase64::encode(user + ":" + password);
+    auto url_safe = token;
+    std::replace(url_safe.begin(), url_safe.end(), '+', '-');
+    std::replace(url_safe.begin(), url_safe.end(), '/', '_');
+    const auto unpadded = [](const std::string& padded) {
+        return padded.substr(0, padded.find_last_not_of('=') + 1);
+    };
+    return {token, unpadded(token), url_safe, unpadded(url_safe)};
 }
 
 std::size_t basic_authentication_provider::get_hash() const noexcept {
