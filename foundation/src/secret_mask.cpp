@@ -257,6 +257,9 @@ private:
     }
 
     std::size_t find(char byte, std::size_t from) const {
+        if (from >= text.size()) {
+            return text.size();
+        }
         const auto* hit = static_cast<const char*>(std::memchr(text.data() + from, byte, text.size() - from));
         return hit == nullptr ? text.size() : static_cast<std::size_t>(hit - text.data());
     }

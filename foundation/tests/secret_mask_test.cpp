@@ -42,6 +42,7 @@ TEST(secret_mask, masks_every_place_of_every_secret) {
         {"nothing to hide", {}, "Authorization: Basic abc", "Authorization: Basic abc"},
         {"empty secrets are ignored", {"", ""}, "abc", "abc"},
         {"absent", {"s3cret"}, "a text without it", "a text without it"},
+        {"an empty text", {"s3cret"}, "", ""},
         {"whole text", {"s3cret"}, "s3cret", "********"},
         {"at the start and the end", {"s3cret"}, "s3cret and s3cret", "******** and ********"},
         {"twice in a row", {"ab"}, "abab", "********"},
@@ -227,7 +228,18 @@ double thread_cpu_seconds() {
 // reading that went back over the run for each escape or each piece took minutes). The figures are
 // the CPU time of this thread, each the best of a few runs.
 TEST(secret_mask, masking_a_run_of_backslashes_costs_a_few_times_a_plain_password) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    // Unoptimised, reading escapes one by one costs more against memchr than optimised: measured
+    // 10 and 20 times, on a shorter run.
+    const std::string body(4 << 20, '\\');
+    const double most_within = 100;
+    const double most_alone = 200;
+#else
+    // Measured: 4.6 and 6.1 times; before, 75 times, and days for the backslash alone.
     const std::string body(32 << 20, '\\');
+    const double most_within = 40;
+    const double most_alone = 60;
+#endif
     const auto cost = [&](const std::string& secret, const std::string& expected_end) {
         const secret_mask mask({secret});
         double best = 1e9;
@@ -243,11 +255,10 @@ TEST(secret_mask, masking_a_run_of_backslashes_costs_a_few_times_a_plain_passwor
     const double plain = cost("secret", "\\\\");
     const double within = cost("Pa\\ss1", "\\\\");
     const double alone = cost("\\", "Response: ********");
-    std::printf("32 MiB of backslashes, CPU: %.3f s with \"secret\", %.3f s with \"Pa\\ss1\", %.3f s with \"\\\"\n",
-                plain, within, alone);
-    // Measured: 4.6 and 6.1 times; before, 75 times, and hours for the backslash alone.
-    EXPECT_LT(within, 40 * plain);
-    EXPECT_LT(alone, 60 * plain);
+    std::printf("%zu MiB of backslashes, CPU: %.3f s with \"secret\", %.3f s with \"Pa\\ss1\", %.3f s with \"\\\"\n",
+                body.size() >> 20, plain, within, alone);
+    EXPECT_LT(within, most_within * plain);
+    EXPECT_LT(alone, most_alone * plain);
 }
 
 // Random secrets of characters that JSON writes in several forms, each character written in a

@@ -378,9 +378,19 @@ double thread_cpu_seconds() {
 // against 0.90 s), and hours with the password "\". Each check runs in a child, measured by the
 // CPU time of the thread that runs it.
 TEST(masked_response_line, a_run_of_backslashes_costs_a_check_about_what_it_costs_with_a_plain_password) {
-    const auto check_seconds = [](const std::string& password) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    // Unoptimised, reading escapes one by one costs more against memchr than optimised: measured
+    // 2.7 and 6 times, on a shorter run.
+    const std::size_t body_bytes = 4 << 20;
+    const double most = 60;
+#else
+    // Measured: 1.6 times each.
+    const std::size_t body_bytes = 32 << 20;
+    const double most = 16;
+#endif
+    const auto check_seconds = [&](const std::string& password) {
         module_under_test module(small_tree(), {"monitor", password});
-        module.server().set_fault("/redfish/v1/", {.body = std::string(32 << 20, '\\')});
+        module.server().set_fault("/redfish/v1/", {.body = std::string(body_bytes, '\\')});
         const auto block = module.block("redfish_check").serialize();
         const auto child = test_peers::run_in_child([&] {
             const double start = thread_cpu_seconds();
@@ -399,13 +409,12 @@ TEST(masked_response_line, a_run_of_backslashes_costs_a_check_about_what_it_cost
     const auto plain = check_seconds("secret");
     const auto backslash = check_seconds("Pa\\ss1");
     const auto alone = check_seconds("\\");
-    std::printf(
-        "check against 32 MiB of backslashes, CPU seconds: %s with \"secret\", %s with \"Pa\\ss1\", %s with \"\\\"\n",
-        plain.c_str(), backslash.c_str(), alone.c_str());
+    std::printf("check against %zu MiB of backslashes, CPU seconds: %s with \"secret\", %s with \"Pa\\ss1\", %s with "
+                "\"\\\"\n",
+                body_bytes >> 20, plain.c_str(), backslash.c_str(), alone.c_str());
     EXPECT_TRUE(plain.ends_with(" plain") && backslash.ends_with(" plain") && alone.ends_with(" masked"));
-    // Measured: 1.6 times each.
-    EXPECT_LT(std::stod(backslash), 16 * std::stod(plain));
-    EXPECT_LT(std::stod(alone), 16 * std::stod(plain));
+    EXPECT_LT(std::stod(backslash), most * std::stod(plain));
+    EXPECT_LT(std::stod(alone), most * std::stod(plain));
 }
 
 }  // namespace
