@@ -461,15 +461,22 @@ private:
 };
 
 secret_mask::secret_mask(const std::vector<std::string>& secrets) {
+    std::size_t bytes = 0;
+    for (const auto& secret : secrets) {
+        bytes += secret.size();
+    }
+    texts.reserve(bytes);
+    failures.reserve(bytes);
+    forms.reserve(secrets.size());
     for (const auto& secret : secrets) {
         if (!secret.empty()) {
             add(secret);
         }
     }
+    // Exact already, unless secrets were empty or repeated.
     texts.shrink_to_fit();
     failures.shrink_to_fit();
     forms.shrink_to_fit();
-    anchors.shrink_to_fit();
 }
 
 void secret_mask::add(const std::string& text) {

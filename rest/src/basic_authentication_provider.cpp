@@ -26,14 +26,19 @@ std::vector<std::string> basic_authentication_provider::secrets() const {
 }
 
 std::vector<std::string> basic_token_forms(const std::string& user, const std::string& password) {
-    const auto token = libbase64::encode(user + ":" + password);
-    auto url_safe = token;
-    std::replace(url_safe.begin(), url_safe.end(), '+', '-');
-    std::replace(url_safe.begin(), url_safe.end(), '/', '_');
-    const auto unpadded = [](const std::string& padded) {
-        return padded.substr(0, padded.find_last_not_of('=') + 1);
-    };
-    return {token, unpadded(token), url_safe, unpadded(url_safe)};
+    std::vector<std::string> forms{libbase64::encode(user + ":" + password)};
+    if (forms.front().find_first_of("+/") != std::string::npos) {
+        auto url_safe = forms.front();
+        std::replace(url_safe.begin(), url_safe.end(), '+', '-');
+        std::replace(url_safe.begin(), url_safe.end(), '/', '_');
+        forms.push_back(std::move(url_safe));
+    }
+    for (std::size_t i = 0, padded = forms.size(); i < padded; ++i) {
+        if (forms[i].back() == '=') {
+            forms.push_back(forms[i].substr(0, forms[i].find('=')));
+        }
+    }
+    return forms;
 }
 
 std::size_t basic_authentication_provider::get_hash() const noexcept {
