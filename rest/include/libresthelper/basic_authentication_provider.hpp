@@ -26,8 +26,8 @@ private:
 
 // The Basic token of user ":" password as a header carries it, and as other Base64 writers write
 // the same bytes: without the "=" padding, and in the URL-safe alphabet ("-" and "_" for "+" and
-// "/") with and without it. A server that echoes the token may write any of them, and each decodes
-// to the password.
+// "/") with and without it; each form once. A server that echoes the token may write any of them,
+// and each decodes to the password.
 std::vector<std::string> basic_token_forms(const std::string& user, const std::string& password);
 
 }  // namespace tarvolin::monitoring_modules::libresthelper
