@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace tarvolin::monitoring_modules::libstringutils {
 
@@ -134,11 +134,6 @@ character escape_at(std::string_view text, std::size_t at) {
     return {static_cast<char32_t>(unit), 6};
 }
 
-bool holds_at(std::string_view text, std::size_t at, std::string_view piece) {
-    return at <= text.size() && text.size() - at >= piece.size() &&
-           std::memcmp(text.data() + at, piece.data(), piece.size()) == 0;
-}
-
 // The bytes of a character in UTF-8; none for a lone surrogate, which no secret holds.
 std::size_t utf8_bytes(char32_t point, std::array<char, 4>& bytes) {
     if (point >= 0xD800 && point <= 0xDFFF) {
@@ -158,30 +153,9 @@ std::size_t utf8_bytes(char32_t point, std::array<char, 4>& bytes) {
     return length;
 }
 
-// The token of a JSON text, an escape or a byte, that holds text[at]. An escape takes at most
-// twelve bytes, and from a byte that no backslash precedes the text is read in step with its own
-// escapes before it reaches at.
-secret_mask::span token_around(std::string_view text, std::size_t at) {
-    std::size_t begin = at - std::min<std::size_t>(at, 11);
-    while (begin > 0 && text[begin - 1] == '\\') {
-        --begin;
-    }
-    for (;;) {
-        const std::size_t length = text[begin] == '\\' ? std::max<std::size_t>(escape_at(text, begin).length, 1) : 1;
-        if (begin + length > at) {
-            return {begin, begin + length};
-        }
-        begin += length;
-    }
-}
-
 std::size_t saturated_sum(std::size_t a, std::size_t b) {
     return b > std::numeric_limits<std::size_t>::max() - a ? std::numeric_limits<std::size_t>::max() : a + b;
 }
-
-// Places are looked for and written a piece of the text at a time, so that what they take stays
-// small however many there are.
-constexpr std::size_t PIECE_BYTES = 65536;
 
 // std::string::reserve grows a string at least twofold; this gives it the capacity asked for.
 void reserve_exactly(std::string& text, std::size_t capacity) {
@@ -227,30 +201,306 @@ private:
 
 }  // namespace
 
+// Reads a text once, token by token as a JSON reader does: an escape, or a byte. Each secret is
+// matched with its Knuth-Morris-Pratt automaton twice, in the bytes as they stand and in what the
+// tokens are read as. A place found either way runs from the token of its first byte to the token
+// of its last: a mask takes escapes whole, since half an escape would change how a reader reads
+// the rest. Where no match is under way the reading skips to where one may begin.
+template <class OnPlace>
+class secret_mask::reader final {
+public:
+    // on_place gets every place to mask, in order, once no later place can touch it; it returns
+    // false to stop the reading.
+    reader(const secret_mask& mask, std::string_view text, std::span<const span> kept, OnPlace& on_place)
+        : mask(mask),
+          text(text),
+          kept(kept),
+          on_place(on_place),
+          forms(mask.forms.size()),
+          ring_mask(std::bit_ceil(std::min(mask.longest, text.size())) - 1),
+          storage(block(2 * forms + 2 * (ring_mask + 1) + mask.anchors.size())),
+          matched(storage.data(), 2 * forms),
+          token_begins(matched.data() + matched.size(), 2 * (ring_mask + 1)),
+          next_literal(token_begins.data() + token_begins.size(), mask.anchors.size()) {
+        std::fill(matched.begin(), matched.end(), 0);
+        for (std::size_t i = 0; i < next_literal.size(); ++i) {
+            next_literal[i] = first_literal(mask.anchors[i], 0);
+        }
+        find_escape(0);
+    }
+
+    void read() {
+        for (std::size_t at = 0; !stopped && at < text.size();) {
+            if (std::all_of(matched.begin(), matched.end(), [](std::size_t m) { return m == 0; })) {
+                at = next_start(at);
+                settle(at);
+                if (at == text.size()) {
+                    break;
+                }
+            }
+            at = read_token(at);
+            if (pending.size() - settled > 1) {
+                settle(earliest_start(at));
+            }
+        }
+        settle(std::numeric_limits<std::size_t>::max());
+    }
+
+private:
+    // Most texts (header values, a body with a few secrets) need no more than a block on the stack.
+    std::span<std::size_t> block(std::size_t size) {
+        if (size <= small_block.size()) {
+            return {small_block.data(), size};
+        }
+        large_block.resize(size);
+        return large_block;
+    }
+
+    std::size_t find(char byte, std::size_t from) const {
+        if (from >= text.size()) {
+            return text.size();
+        }
+        const auto* hit = static_cast<const char*>(std::memchr(text.data() + from, byte, text.size() - from));
+        return hit == nullptr ? text.size() : static_cast<std::size_t>(hit - text.data());
+    }
+
+    // The first escape from `from` on, which must begin a token; a backslash that escapes
+    // nothing is a byte like any other.
+    void find_escape(std::size_t from) {
+        escape_held = false;
+        for (escape_begin = find('\\', from); escape_begin < text.size(); escape_begin = find('\\', escape_begin + 1)) {
+            const auto escape = escape_at(text, escape_begin);
+            if (escape.length != 0) {
+                escape_end = escape_begin + escape.length;
+                escape_held = escape.point < 128 ? (mask.ascii_held[escape.point >> 6] >> (escape.point & 63) & 1) != 0
+                                                 : mask.holds_non_ascii;
+                return;
+            }
+        }
+    }
+
+    // Where a secret as it stands may begin from `from` on, found from the next byte of the anchor
+    // that the bytes around it match.
+    std::size_t first_literal(char anchor, std::size_t from) const {
+        for (std::size_t hit = find(anchor, from); hit < text.size(); hit = find(anchor, hit + 1)) {
+            std::size_t first = text.size();
+            for (const auto& f : mask.forms) {
+                const std::size_t begin = hit - std::min<std::size_t>(hit, f.anchor);
+                if (mask.texts[f.begin + f.anchor] != anchor || hit < f.anchor || begin < from ||
+                    text.size() - begin < f.size) {
+                    continue;
+                }
+                // A few bytes tell most places apart; the automaton reads the rest.
+                const std::size_t low = f.anchor - std::min<std::size_t>(f.anchor, 3);
+                const std::size_t high = std::min<std::size_t>(f.size, low + 8);
+                if (std::memcmp(text.data() + begin + low, mask.texts.data() + f.begin + low, high - low) == 0) {
+                    first = std::min(first, begin);
+                }
+            }
+            if (first < text.size()) {
+                return first;
+            }
+        }
+        return text.size();
+    }
+
+    std::size_t literal_start(std::size_t at) {
+        std::size_t start = text.size();
+        for (std::size_t i = 0; i < next_literal.size(); ++i) {
+            if (next_literal[i] < at) {
+                next_literal[i] = first_literal(mask.anchors[i], at);
+            }
+            start = std::min(start, next_literal[i]);
+        }
+        return start;
+    }
+
+    // The first token from `at` on where a place may begin, no match being under way at `at`. A
+    // secret read across escapes holds an escape of one of its characters, and is read as it
+    // stands up to its first one; no secret is read across an escape of another character.
+    std::size_t next_start(std::size_t at) {
+        for (;;) {
+            if (escape_begin < at) {
+                find_escape(at);
+            }
+            std::size_t start = literal_start(at);
+            if (escape_held) {
+                start = std::min(start, escape_begin - std::min(escape_begin, mask.longest - 1));
+            }
+            if (start <= at) {
+                return at;
+            }
+            if (escape_begin >= start) {
+                return start;
+            }
+            // An escape of another character before that: the start lies beyond it, or in it.
+            if (start < escape_end) {
+                return escape_begin;
+            }
+            at = escape_end;
+        }
+    }
+
+    std::size_t& raw_token_begin(std::size_t byte) { return token_begins[byte & ring_mask]; }
+    std::size_t& decoded_token_begin(std::size_t byte) { return token_begins[ring_mask + 1 + (byte & ring_mask)]; }
+
+    // Reads the token at `at` and returns its end.
+    std::size_t read_token(std::size_t at) {
+        std::array<char, 4> decoded{text[at]};
+        std::size_t decoded_size = 1;
+        std::size_t end = at + 1;
+        if (text[at] == '\\') {
+            const auto escape = escape_at(text, at);
+            if (escape.length != 0) {
+                decoded_size = utf8_bytes(escape.point, decoded);
+                end = at + escape.length;
+            }
+        }
+        for (std::size_t byte = at; byte < end; ++byte) {
+            raw_token_begin(byte) = at;
+            step(0, text[byte], end, [&](std::size_t size) { return raw_token_begin(byte + 1 - size); });
+        }
+        if (decoded_size == 0) {
+            // A lone surrogate, which a reader takes for no character of a secret.
+            std::fill(matched.begin() + static_cast<std::ptrdiff_t>(forms), matched.end(), 0);
+        }
+        for (std::size_t k = 0; k < decoded_size; ++k) {
+            decoded_token_begin(decoded_bytes++) = at;
+            step(forms, decoded[k], end, [&](std::size_t size) { return decoded_token_begin(decoded_bytes - size); });
+        }
+        return end;
+    }
+
+    // One byte more for every secret's automaton of one reading; a match ends with the token.
+    template <class BeginOf>
+    void step(std::size_t reading, char c, std::size_t end, const BeginOf& begin_of) {
+        for (std::size_t f = 0; f < forms; ++f) {
+            const form& secret = mask.forms[f];
+            const char* bytes = mask.texts.data() + secret.begin;
+            const std::uint32_t* failure = mask.failures.data() + secret.begin;
+            std::size_t& state = matched[reading + f];
+            while (state > 0 && bytes[state] != c) {
+                state = failure[state - 1];
+            }
+            if (bytes[state] == c && ++state == secret.size) {
+                add({begin_of(state), end});
+                state = failure[state - 1];
+            }
+        }
+    }
+
+    // Places that overlap or touch become one; they end in order, but a longer one may begin
+    // before those found just before it.
+    void add(span place) {
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const span& own) { return own.begin <= place.begin && place.end <= own.end; })) {
+            return;
+        }
+        while (pending.size() > settled && pending.back().end >= place.begin) {
+            place.begin = std::min(place.begin, pending.back().begin);
+            place.end = std::max(place.end, pending.back().end);
+            pending.pop_back();
+        }
+        pending.push_back(place);
+    }
+
+    // The token where the earliest match under way begins: no place found later begins before it.
+    std::size_t earliest_start(std::size_t at) {
+        std::size_t earliest = at;
+        for (std::size_t f = 0; f < forms; ++f) {
+            if (matched[f] > 0) {
+                earliest = std::min(earliest, raw_token_begin(at - matched[f]));
+            }
+            if (matched[forms + f] > 0) {
+                earliest = std::min(earliest, decoded_token_begin(decoded_bytes - matched[forms + f]));
+            }
+        }
+        return earliest;
+    }
+
+    // Hands on the places that end before `limit`.
+    void settle(std::size_t limit) {
+        for (; !stopped && settled < pending.size() && pending[settled].end < limit; ++settled) {
+            stopped = !on_place(pending[settled]);
+        }
+        if (settled == pending.size()) {
+            pending.clear();
+            settled = 0;
+        } else if (settled > 64 && 2 * settled > pending.size()) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(settled));
+            settled = 0;
+        }
+    }
+
+    const secret_mask& mask;
+    std::string_view text;
+    std::span<const span> kept;
+    OnPlace& on_place;
+    bool stopped = false;
+    const std::size_t forms;
+    std::size_t ring_mask;
+    // What follows, in one block.
+    std::array<std::size_t, 256> small_block;
+    std::vector<std::size_t> large_block;
+    std::span<std::size_t> storage;
+    // How many bytes of each secret the reading as it stands, then the decoded one, has matched.
+    std::span<std::size_t> matched;
+    // Where the token of each of the last bytes read began, as they stand and decoded, enough for
+    // the longest secret.
+    std::span<std::size_t> token_begins;
+    std::size_t decoded_bytes = 0;
+    // Where a secret as it stands may next begin, for each anchor; the next escape, and whether a
+    // secret holds its character.
+    std::span<std::size_t> next_literal;
+    std::size_t escape_begin = 0;
+    std::size_t escape_end = 0;
+    bool escape_held = false;
+    // Places found, those before `settled` handed on.
+    std::vector<span> pending;
+    std::size_t settled = 0;
+};
+
 secret_mask::secret_mask(const std::vector<std::string>& secrets) {
+    std::size_t bytes = 0;
+    for (const auto& secret : secrets) {
+        bytes += secret.size();
+    }
+    texts.reserve(bytes);
+    failures.reserve(bytes);
+    forms.reserve(secrets.size());
     for (const auto& secret : secrets) {
         if (!secret.empty()) {
             add(secret);
         }
     }
+    // Exact already, unless secrets were empty or repeated.
     texts.shrink_to_fit();
+    failures.shrink_to_fit();
     forms.shrink_to_fit();
 }
 
 void secret_mask::add(const std::string& text) {
-    if (std::any_of(forms.begin(), forms.end(), [&](const form& known) { return text_of(known) == text; })) {
+    if (std::any_of(forms.begin(), forms.end(),
+                    [&](const form& known) { return std::string_view(texts).substr(known.begin, known.size) == text; })) {
         return;
     }
-    const auto anchor = rarest_byte(text);
+    const std::size_t begin = texts.size();
+    texts += text;
+    failures.resize(texts.size());
+    std::uint32_t* failure = failures.data() + begin;
+    failure[0] = 0;
+    for (std::uint32_t i = 1, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != text[k]) {
+            k = failure[k - 1];
+        }
+        k += text[i] == text[k] ? 1 : 0;
+        failure[i] = k;
+    }
+    const auto anchor = static_cast<std::uint32_t>(rarest_byte(text));
     if (anchors.find(text[anchor]) == std::string::npos) {
         anchors += text[anchor];
     }
-    forms.push_back({static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(text.size()),
-                     static_cast<std::uint32_t>(anchor)});
-    texts += text;
-    furthest_anchor = std::max(furthest_anchor, anchor);
-    // Written escaped, a character takes at most six bytes, twelve beyond U+FFFF.
-    std::size_t escaped_bytes = 0;
+    forms.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(text.size()), anchor});
     for (std::size_t i = 0; i < text.size();) {
         const auto c = character_at(text, i);
         if (c.point < 128) {
@@ -258,235 +508,52 @@ void secret_mask::add(const std::string& text) {
         } else {
             holds_non_ascii = true;
         }
-        escaped_bytes += c.point >= RAW_BYTE ? 1 : c.point > 0xFFFF ? 12 : 6;
         i += c.length;
     }
-    reach = std::max(reach, escaped_bytes);
-}
-
-void secret_mask::literal_places(std::string_view text, std::size_t from, std::size_t to, std::vector<span>& found,
-                                 bool first_only) const {
-    const char* const start = text.data();
-    const std::size_t end = std::min(text.size(), saturated_sum(to, furthest_anchor));
-    for (const char anchor : anchors) {
-        for (std::size_t next = from; next < end;) {
-            const auto* hit = static_cast<const char*>(std::memchr(start + next, anchor, end - next));
-            if (hit == nullptr) {
-                break;
-            }
-            const auto at = static_cast<std::size_t>(hit - start);
-            for (const auto& f : forms) {
-                const auto secret = text_of(f);
-                if (secret[f.anchor] != anchor || at < f.anchor) {
-                    continue;
-                }
-                const std::size_t begin = at - f.anchor;
-                if (begin >= from && begin < to && holds_at(text, begin, secret)) {
-                    found.push_back({begin, begin + secret.size()});
-                    if (first_only) {
-                        return;
-                    }
-                }
-            }
-            next = at + 1;
-        }
-    }
-}
-
-// A place that holds an escape is found by reading the text as a JSON reader does, every escape
-// decoded, around each backslash that escapes a character a secret holds: such a place lies
-// within `reach` bytes of each of its escapes. Most backslashes of a server's JSON escape a quote
-// or a line break, which few secrets hold, and cost no more than that look. Each region is read
-// once per secret with the Knuth-Morris-Pratt automaton, so that a text cannot make the search
-// compare a long secret again at every place.
-void secret_mask::escaped_places(std::string_view text, std::size_t from, std::size_t to, std::vector<span>& found,
-                                 bool first_only) const {
-    const char* const start = text.data();
-    const std::size_t end = std::min(text.size(), saturated_sum(to, reach));
-    std::optional<span> region;
-    const auto read_region = [&] {
-        return region && decoded_places(text, *region, from, to, found, first_only) && first_only;
-    };
-    for (std::size_t next = from; next < end;) {
-        const auto* hit = static_cast<const char*>(std::memchr(start + next, '\\', end - next));
-        if (hit == nullptr) {
-            break;
-        }
-        const auto at = static_cast<std::size_t>(hit - start);
-        next = at + 1;
-        const auto escape = escape_at(text, at);
-        const bool held =
-            escape.point < 128 ? (ascii_held[escape.point >> 6] >> (escape.point & 63) & 1) != 0 : holds_non_ascii;
-        if (escape.length == 0 || !held) {
-            continue;
-        }
-        const std::size_t region_end = std::min(text.size(), saturated_sum(at, reach));
-        if (region && at - std::min(at, reach) <= region->end) {
-            region->end = region_end;
-            continue;
-        }
-        if (read_region()) {
-            return;
-        }
-        // Read from a byte that no backslash precedes: there the reading is in step with the
-        // text's own escapes, or gets so before any that holds a character of a secret.
-        std::size_t region_begin = at - std::min(at, reach);
-        while (region_begin > 0 && text[region_begin - 1] == '\\') {
-            --region_begin;
-        }
-        region = span{region_begin, region_end};
-    }
-    read_region();
-}
-
-// The places of the region's text as a JSON reader reads it whose first byte lies in [from, to);
-// true when it found one.
-bool secret_mask::decoded_places(std::string_view text, span region, std::size_t from, std::size_t to,
-                                 std::vector<span>& found, bool first_only) const {
-    bool any = false;
-    std::vector<std::uint32_t> failure;
-    // Where the token of each of the last decoded bytes begins in the text, one for each byte of
-    // the secret.
-    std::vector<std::size_t> token_of;
-    for (const auto& f : forms) {
-        const auto secret = text_of(f);
-        const std::size_t size = secret.size();
-        failure.assign(size, 0);
-        for (std::size_t i = 1, k = 0; i < size; ++i) {
-            while (k > 0 && secret[i] != secret[k]) {
-                k = failure[k - 1];
-            }
-            k += secret[i] == secret[k] ? 1 : 0;
-            failure[i] = static_cast<std::uint32_t>(k);
-        }
-        token_of.assign(size, 0);
-        std::size_t matched = 0;
-        std::size_t decoded = 0;
-        for (std::size_t at = region.begin; at < region.end;) {
-            std::array<char, 4> bytes{text[at]};
-            std::size_t length = 1;
-            std::size_t token_end = at + 1;
-            if (text[at] == '\\') {
-                const auto escape = escape_at(text, at);
-                if (escape.length != 0) {
-                    length = utf8_bytes(escape.point, bytes);
-                    token_end = at + escape.length;
-                    if (length == 0) {
-                        matched = 0;
-                    }
-                }
-            }
-            for (std::size_t k = 0; k < length; ++k) {
-                while (matched > 0 && secret[matched] != bytes[k]) {
-                    matched = failure[matched - 1];
-                }
-                matched += secret[matched] == bytes[k] ? 1 : 0;
-                token_of[decoded % size] = at;
-                ++decoded;
-                if (matched == size) {
-                    const std::size_t begin = token_of[decoded % size];
-                    if (begin >= from && begin < to) {
-                        found.push_back({begin, token_end});
-                        any = true;
-                        if (first_only) {
-                            return true;
-                        }
-                    }
-                    matched = failure[size - 1];
-                }
-            }
-            at = token_end;
-        }
-    }
-    return any;
-}
-
-void secret_mask::places_in(std::string_view text, std::size_t from, std::size_t to, bool has_backslash,
-                            std::vector<span>& found, bool first_only) const {
-    literal_places(text, from, to, found, first_only);
-    if (!has_backslash) {
-        return;
-    }
-    // A secret as it stands may also stand across the escapes of a JSON text: its mask then takes
-    // them whole, since half an escape would change how a reader reads the rest.
-    for (auto& place : found) {
-        place.begin = token_around(text, place.begin).begin;
-        place.end = token_around(text, place.end - 1).end;
-    }
-    if (!(first_only && !found.empty())) {
-        escaped_places(text, from, to, found, first_only);
-    }
+    longest = std::max(longest, text.size());
 }
 
 bool secret_mask::finds(std::string_view text) const {
-    if (forms.empty()) {
+    bool found = false;
+    const auto first = [&](span) {
+        found = true;
         return false;
+    };
+    if (!forms.empty()) {
+        reader<decltype(first)>(*this, text, {}, first).read();
     }
+    return found;
+}
+
+std::vector<secret_mask::span> secret_mask::places(std::string_view text) const {
     std::vector<span> found;
-    const bool has_backslash = std::memchr(text.data(), '\\', text.size()) != nullptr;
-    places_in(text, 0, text.size(), has_backslash, found, true);
-    return !found.empty();
+    const auto keep = [&](span place) {
+        found.push_back(place);
+        return true;
+    };
+    if (!forms.empty()) {
+        reader<decltype(keep)>(*this, text, {}, keep).read();
+    }
+    return found;
 }
 
 bool secret_mask::append_masked(std::string& out, std::string_view text, std::size_t max_bytes,
                                 std::span<const span> kept) const {
     limited_writer writer(out, max_bytes, text.size());
-    if (forms.empty()) {
-        writer.write(text);
-        return false;
-    }
-    const bool has_backslash = std::memchr(text.data(), '\\', text.size()) != nullptr;
-    const auto is_kept = [&](const span& place) {
-        return std::any_of(kept.begin(), kept.end(),
-                           [&](const span& own) { return own.begin <= place.begin && place.end <= own.end; });
-    };
-    // A piece is at least a few times the longest place, so that the bytes read again at its end
-    // stay few.
-    const std::size_t piece = std::max(PIECE_BYTES, 4 * reach);
-    std::vector<span> found;
     bool masked = false;
     bool cut = false;
-    // The text up to `written` is written; `pending` is the mask to write next, which the places
-    // that overlap or touch it still extend.
     std::size_t written = 0;
-    std::optional<span> pending;
-    const auto write_pending = [&] {
-        cut = !writer.write(text.substr(written, pending->begin - written)) || !writer.write(MASK);
-        written = pending->end;
+    // Once the text is cut it is known to hold a secret: nothing more to read.
+    const auto write = [&](span place) {
+        masked = true;
+        cut = !writer.write(text.substr(written, place.begin - written)) || !writer.write(MASK);
+        written = place.end;
+        return !cut;
     };
-    for (std::size_t from = 0; from < text.size() && !(cut && masked);) {
-        const std::size_t to = std::min(text.size(), saturated_sum(from, piece));
-        found.clear();
-        places_in(text, from, to, has_backslash, found, cut);
-        std::erase_if(found, is_kept);
-        masked = masked || !found.empty();
-        std::sort(found.begin(), found.end(), [](const span& a, const span& b) { return a.begin < b.begin; });
-        for (const auto& place : found) {
-            if (cut) {
-                break;
-            }
-            if (pending && place.begin <= pending->end) {
-                pending->end = std::max(pending->end, place.end);
-                continue;
-            }
-            if (pending) {
-                write_pending();
-            }
-            pending = place;
-        }
-        // Nothing before the pending mask is masked any more, nor before the next piece less the
-        // bytes by which a mask that takes an escape whole may begin before its piece.
-        const std::size_t settled = pending ? pending->begin : to - std::min<std::size_t>(to, 11);
-        if (!cut && settled > written) {
-            cut = !writer.write(text.substr(written, settled - written));
-            written = settled;
-        }
-        from = to;
+    if (!forms.empty()) {
+        reader<decltype(write)>(*this, text, kept, write).read();
     }
-    if (!cut && pending) {
-        write_pending();
-    }
-    if (!cut && written < text.size()) {
+    if (!cut) {
         writer.write(text.substr(written));
     }
     return masked;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ TEST(secret_mask, masks_every_place_of_every_secret) {
         {"nothing to hide", {}, "Authorization: Basic abc", "Authorization: Basic abc"},
         {"empty secrets are ignored", {"", ""}, "abc", "abc"},
         {"absent", {"s3cret"}, "a text without it", "a text without it"},
+        {"an empty text", {"s3cret"}, "", ""},
         {"whole text", {"s3cret"}, "s3cret", "********"},
         {"at the start and the end", {"s3cret"}, "s3cret and s3cret", "******** and ********"},
         {"twice in a row", {"ab"}, "abab", "********"},
@@ -100,6 +103,162 @@ TEST(secret_mask, masks_a_secret_however_a_json_writer_escapes_each_of_its_chara
         // Half an escape would change how a reader reads the rest.
         {"as it stands across escapes, which the mask takes whole", {"a\\"}, R"(x\u000a\u0062y)", "x********y"},
     });
+}
+
+// A backslash escapes the byte after it only where no backslash before escapes it: the parity of a
+// run decides what its last one does, however long the run.
+TEST(secret_mask, reads_runs_of_backslashes_as_a_json_reader_does) {
+    const std::string run(100001, '\\');
+    expect_masked({
+        {"a backslash, each escaped", {"\\"}, R"(\\\\\\)", "********"},
+        {"between letters", {"\\"}, R"(a\\b)", "a********b"},
+        {"after an escaped backslash", {"a\\"}, R"(x\\a\\)", R"(x\\********)"},
+        {"an odd run escapes what follows", {"\n"}, R"(\\\n)", R"(\\********)"},
+        {"an even run does not", {"\n"}, R"(\\\\n)", R"(\\\\n)"},
+        {"a quote after an even run stands as it is", {"\"x"}, R"(\\"x)", R"(\\********)"},
+        {"a quote after an odd run is escaped", {"\"x"}, R"(\\\"x)", R"(\\********)"},
+        {"a long odd run", {"\n"}, run + "n", run.substr(1) + "********"},
+        {"a long even run", {"\n"}, run + "\\n", run + "\\n"},
+        {"a plain secret after a long run", {"secret"}, run + "\\secret", run + "\\********"},
+        {"a run of the secret", {"\\"}, run + "\\", "********"},
+        {"a run of a secret's escape", {"a\\"}, "a" + run + "\\", "********" + run.substr(1)},
+    });
+}
+
+// The text with each run of covered bytes as one mask.
+std::string masked_where(const std::string& text, const std::vector<bool>& covered) {
+    std::string masked;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!covered[at]) {
+            masked += text[at];
+        } else if (at == 0 || !covered[at - 1]) {
+            masked += secret_mask::MASK;
+        }
+    }
+    return masked;
+}
+
+// The places a reader of the whole text finds, the slow way: each secret wherever it stands in the
+// bytes, and wherever it stands in what the text reads as, from the token of its first byte to the
+// token of its last; places that overlap or touch are one.
+std::string masked_the_slow_way(const std::string& text, const std::vector<std::string>& secrets) {
+    std::vector<std::size_t> token_of_byte(text.size());
+    std::vector<std::pair<std::size_t, std::size_t>> tokens;
+    std::string read;
+    std::vector<std::size_t> token_of_read;
+    for (std::size_t at = 0; at < text.size();) {
+        auto escape = test_peers::json_escape_at(text, at);
+        // A lone surrogate, which nlohmann refuses, is one escape that reads as no character.
+        if (escape.length == 0 && text.compare(at, 2, "\\u") == 0 && text.size() - at >= 6 &&
+            std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 2,
+                        text.begin() + static_cast<std::ptrdiff_t>(at) + 6,
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+            escape.length = 6;
+        }
+        const std::size_t end = at + std::max<std::size_t>(escape.length, 1);
+        const std::string piece = escape.length == 0 ? text.substr(at, 1) : escape.read;
+        read += piece;
+        token_of_read.insert(token_of_read.end(), piece.size(), tokens.size());
+        std::fill(token_of_byte.begin() + static_cast<std::ptrdiff_t>(at),
+                  token_of_byte.begin() + static_cast<std::ptrdiff_t>(end), tokens.size());
+        tokens.emplace_back(at, end);
+        at = end;
+    }
+    std::vector<bool> covered(text.size());
+    const auto cover = [&](std::size_t first_token, std::size_t last_token) {
+        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(tokens[first_token].first),
+                  covered.begin() + static_cast<std::ptrdiff_t>(tokens[last_token].second), true);
+    };
+    for (const auto& secret : secrets) {
+        for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+            cover(token_of_byte[at], token_of_byte[at + secret.size() - 1]);
+        }
+        for (auto at = read.find(secret); at != std::string::npos; at = read.find(secret, at + 1)) {
+            cover(token_of_read[at], token_of_read[at + secret.size() - 1]);
+        }
+    }
+    return masked_where(text, covered);
+}
+
+// The reading skips what cannot begin a place: on random texts of escapes, backslashes that escape
+// nothing and bytes that escapes are made of, with secrets made of the same, it masks exactly what
+// the slow way masks.
+TEST(secret_mask, masks_what_a_reading_of_every_token_masks) {
+    const std::vector<std::string> letters{"a", "u", "0", "5", "c", "\\", "\"", "\n", "\xF0\x9F\x94\x91"};
+    // The letters as they stand, escapes, and backslashes that escape nothing.
+    std::vector<std::string> pieces = letters;
+    pieces.insert(pieces.end(), {R"(\\)", R"(\")", R"(\n)", R"(\u0061)", R"(\u005C)", R"(\u005c)", R"(\u0022)",
+                                 R"(\ud83d\udd11)", R"(\x)", R"(\u00g4)"});
+    std::mt19937 random(25);
+    const auto some = [&](const std::vector<std::string>& from, std::size_t most) {
+        std::string text;
+        for (std::size_t n = 1 + random() % most; n > 0; --n) {
+            text += from[random() % from.size()];
+        }
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::vector<std::string> secrets{some(letters, 4), some(letters, 3)};
+        const auto text = some(pieces, 30);
+        SCOPED_TRACE(text + " with " + secrets[0] + " and " + secrets[1]);
+        const secret_mask mask(secrets);
+        auto masked = text;
+        mask.apply(masked, no_limit);
+        const auto expected = masked_the_slow_way(text, secrets);
+        ASSERT_EQ(masked, expected);
+        ASSERT_EQ(mask.finds(text), expected != text);
+        std::string from_places;
+        std::size_t written = 0;
+        for (const auto& place : mask.places(text)) {
+            from_places.append(text, written, place.begin - written).append(secret_mask::MASK);
+            written = place.end;
+        }
+        ASSERT_EQ(from_places + text.substr(written), expected) << "the places are those masked";
+    }
+}
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A text is read once, whatever the secrets: 32 MiB of backslashes, with a backslash in the
+// password or as the password, cost a small multiple of what they cost with a plain password (a
+// reading that went back over the run for each escape or each piece took minutes). The figures are
+// the CPU time of this thread, each the best of a few runs.
+TEST(secret_mask, masking_a_run_of_backslashes_costs_a_few_times_a_plain_password) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    // Unoptimised, reading escapes one by one costs more against memchr than optimised: measured
+    // 10 and 20 times, on a shorter run.
+    const std::string body(4 << 20, '\\');
+    const double most_within = 100;
+    const double most_alone = 200;
+#else
+    // Measured: 4.6 and 6.1 times; before, 75 times, and days for the backslash alone.
+    const std::string body(32 << 20, '\\');
+    const double most_within = 40;
+    const double most_alone = 60;
+#endif
+    const auto cost = [&](const std::string& secret, const std::string& expected_end) {
+        const secret_mask mask({secret});
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            std::string line = "Response: ";
+            const double start = thread_cpu_seconds();
+            mask.append_masked(line, body, body.size());
+            best = std::min(best, thread_cpu_seconds() - start);
+            EXPECT_TRUE(line.ends_with(expected_end)) << secret;
+        }
+        return best;
+    };
+    const double plain = cost("secret", "\\\\");
+    const double within = cost("Pa\\ss1", "\\\\");
+    const double alone = cost("\\", "Response: ********");
+    std::printf("%zu MiB of backslashes, CPU: %.3f s with \"secret\", %.3f s with \"Pa\\ss1\", %.3f s with \"\\\"\n",
+                body.size() >> 20, plain, within, alone);
+    EXPECT_LT(within, most_within * plain);
+    EXPECT_LT(alone, most_alone * plain);
 }
 
 // Random secrets of characters that JSON writes in several forms, each character written in a
@@ -289,18 +448,10 @@ TEST(secret_mask, skips_no_place_a_plain_search_finds) {
                 std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(at), secret.size(), true);
             }
         }
-        std::string expected;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            if (!covered[at]) {
-                expected += text[at];
-            } else if (at == 0 || !covered[at - 1]) {
-                expected += secret_mask::MASK;
-            }
-        }
         SCOPED_TRACE(text + " with " + secrets[0] + ", " + secrets[1]);
         auto masked = text;
         secret_mask(secrets).apply(masked, no_limit);
-        ASSERT_EQ(masked, expected);
+        ASSERT_EQ(masked, masked_where(text, covered));
     }
 }
 

@@ -20,7 +20,6 @@ namespace {
 using json = nlohmann::json;
 namespace held = document_size;
 
-constexpr std::size_t max_excerpt_length = 40;
 // nlohmann's error for a number beyond the range of a double.
 constexpr int number_overflow = 406;
 

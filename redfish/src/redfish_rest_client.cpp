@@ -1,11 +1,11 @@
 #include <redfish/redfish_rest_client.hpp>
 
+#include "masked_parse_error.hpp"
 #include "resource_fields.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -140,33 +140,37 @@ std::unique_ptr<libparser::parser_interface> redfish_rest_client::request_resour
     return parse_resource(std::move(response), body_quotes_secret);
 }
 
-// The error of a response that quotes a secret and is no JSON resource is the one its masked copy
-// gives: an excerpt of the body then shows "********" where the secret stood, never a piece of it.
-// The document itself is always read from the body as it came.
+// The error of a response that quotes a secret and is no JSON resource is its own, with what it
+// quotes of the answer masked: the Content-Type, or the excerpt of the body. The document itself
+// is always read from the body as it came.
 std::unique_ptr<libparser::parser_interface> redfish_rest_client::parse_resource(
     libresthelper::rest_response&& response, bool body_quotes_secret) const {
     const bool headers_quote_secret =
         !secrets.empty() && std::any_of(response.response_headers.begin(), response.response_headers.end(),
                                         [&](const auto& header) { return secrets.finds(header.second); });
-    std::optional<libresthelper::rest_response> masked;
-    if (body_quotes_secret || headers_quote_secret) {
-        masked = response;
-        secrets.apply(masked->body, libresthelper::MAX_RESPONSE_BODY_BYTES);
-        for (auto& header : masked->response_headers) {
-            secrets.apply(header.second, libresthelper::MAX_RESPONSE_BODY_BYTES);
-        }
+    std::string content_type;
+    if (headers_quote_secret) {
+        content_type = response.response_headers.get_header_value("Content-Type");
+    }
+    std::string body;
+    if (body_quotes_secret) {
+        body = response.body;
     }
     try {
         const libjsonparser::json_response json{std::move(response), libjsonparser::create_jsonpointer_parser};
         return json.parser->get_object("");
-    } catch (const libjsonparser::exceptions::exception&) {
-        if (!masked) {
+    } catch (const libjsonparser::exceptions::invalid_content_type&) {
+        if (!headers_quote_secret) {
             throw;
         }
+        secrets.apply(content_type, libresthelper::MAX_RESPONSE_BODY_BYTES);
+        throw libjsonparser::exceptions::invalid_content_type(content_type);
+    } catch (const libjsonparser::exceptions::parse_error& error) {
+        if (!body_quotes_secret) {
+            throw;
+        }
+        throw masked_parse_error(error, body, secrets);
     }
-    const libjsonparser::json_response json{std::move(*masked), libjsonparser::create_jsonpointer_parser};
-    // The masked copy reads where the body did not: what broke the body lay inside a secret.
-    throw libjsonparser::exceptions::parse_error("the text is no JSON where it quotes a credential of the sensor");
 }
 
 void redfish_rest_client::clear_cache() noexcept {

@@ -602,7 +602,8 @@ TEST_F(client_secrets_test, errors_that_quote_an_answer_quote_it_masked) {
          "The received JSON data could not be parsed. [json.exception.parse_error.101]"},
         {"a body whose fault lies inside the secret", "application/json",
          std::string{"{\"Password\": \""} + password + "\"}",
-         "The received JSON data could not be parsed. the text is no JSON where it quotes a credential of the sensor"},
+         "The received JSON data could not be parsed. [json.exception.parse_error.101] parse error at line 1, column "
+         "18: syntax error while parsing object - invalid literal; last read: '\"********'; expected '}'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -618,6 +619,60 @@ TEST_F(client_secrets_test, errors_that_quote_an_answer_quote_it_masked) {
     transport->reply("/redfish/v1/Broken", 200, "{\"Head\": \"Accept: */*\x01\"}");
     auto client = make_client();
     EXPECT_NE(error_of(*client, "/redfish/v1/Broken").find(R"(last read: '"Accept: */*)"), std::string::npos);
+}
+
+// A body that does not parse is reported with its own error: the reason, line and column the
+// reader gives for it, whatever the secret (a reading of a masked copy blamed the mask of a
+// one-character password). Only the excerpt of the body is masked, also where it holds part of
+// a place, and wholly where it cannot be found in the body.
+TEST_F(client_test, a_body_that_does_not_parse_is_reported_with_its_own_error_and_its_excerpt_masked) {
+    struct parse_case {
+        std::string name, password, body, error;
+    };
+    const std::string lead =
+        "The received JSON data could not be parsed. [json.exception.parse_error.101] parse error at ";
+    const std::string digits(400, '7');
+    const std::vector<parse_case> cases{
+        {"a fault away from the password", "1", R"({"a": 1, "b": 2 "c": 3})",
+         lead + "line 1, column 19: syntax error while parsing object - unexpected string literal; expected '}'"},
+        {"an excerpt without the password", "1", "{\"a\": 1,\n \"b\": tru}",
+         lead + "line 2, column 10: syntax error while parsing value - invalid literal; last read: '\"b\": tru}'"},
+        {"an excerpt that holds it", "1", "{\"a\": \"x1y\x01\"}",
+         lead + "line 1, column 11: syntax error while parsing value - invalid string: control character U+0001 "
+                "(SOH) must be escaped to \\u0001; last read: '\"x********y<U+0001>'"},
+        {"a number that holds it", "1", R"({"a": 1e999})",
+         "The received JSON data could not be parsed. [json.exception.out_of_range.406] number overflow parsing "
+         "'********e999'"},
+        {"a password escaped in the excerpt", "\n", R"({"a": "x\ny\u0001)",
+         lead + "line 1, column 18: syntax error while parsing value - invalid string: missing closing quote; last "
+                "read: '\"x********y\\u0001'"},
+        {"a place the cut of a long excerpt would split", "Pw-0123456789",
+         "{\"a\": \"" + std::string(30, 'x') + "Pw-0123456789\x01\"}",
+         lead +
+             "line 1, column 51: syntax error while parsing value - invalid string: control character U+0001 "
+             "(SOH) must be escaped to \\u0001; last read: '\"" +
+             std::string(30, 'x') + "********<...'"},
+        {"a place inside the excerpt", ": tru", R"({"a": tru})",
+         lead + "line 1, column 10: syntax error while parsing value - invalid literal; last read: '\"a\"********}'"},
+        {"a place the excerpt begins inside", "{\"a", R"({"a": tru})",
+         lead + "line 1, column 10: syntax error while parsing value - invalid literal; last read: '********\": tru}'"},
+        {"an excerpt read from another text", "1", "{\"a\": " + digits + ", \"b\": \"1\x01\"}",
+         lead + "line 1, column 416: syntax error while parsing value - invalid string: control character U+0001 "
+                "(SOH) must be escaped to \\u0001; last read: '********'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->rest_settings.authentication =
+            std::make_shared<mm::libresthelper::basic_authentication_provider>("monitor", c.password);
+        transport->json("/redfish/v1/Broken", c.body);
+        auto client = make_client();
+        try {
+            client->get_resource_entry(std::string{"/redfish/v1/Broken"});
+            ADD_FAILURE() << "no error";
+        } catch (const mm::libjsonparser::exceptions::parse_error& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+    }
 }
 
 }  // namespace

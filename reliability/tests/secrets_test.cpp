@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,14 +42,21 @@ const std::string escaped_password = "\xC3\xA4<&/Wq5Escsecret\xF0\x9F\x94\x91";
 
 const std::vector<std::string> tokens{"Qz9Sekret", "Lm2Proxysecret", "8Tq4Ysecret", "Wq5Escsecret"};
 
-// The forms in which a secret could leak: the distinctive tokens, and the Basic credentials.
+// The forms in which a secret could leak: the distinctive tokens, and the Basic credentials, also
+// as other Base64 writers write them (without padding, URL-safe).
 std::vector<std::string> leak_forms() {
     std::vector<std::string> forms = tokens;
     forms.push_back(escaped_password);
     for (const auto& pair :
          {credentials.user + ":" + credentials.password, std::string(proxy_user) + ":" + proxy_password,
           credentials.user + ":" + escaped_password}) {
-        forms.push_back(libbase64::encode(pair));
+        auto token = libbase64::encode(pair);
+        forms.push_back(token);
+        token.erase(token.find_last_not_of('=') + 1);
+        forms.push_back(token);
+        std::replace(token.begin(), token.end(), '+', '-');
+        std::replace(token.begin(), token.end(), '/', '_');
+        forms.push_back(token);
     }
     forms.push_back(libbase64::encode(credentials.password));
     forms.push_back(libbase64::encode(proxy_password));
@@ -244,6 +252,24 @@ TEST_F(secrets_test, a_one_character_password_masks_the_echoes_and_leaves_the_mo
     EXPECT_TRUE(any_result([](const nlohmann::json& m) { return m.value("success", false); }));
 }
 
+// A service root that does not parse is reported with its own fault, where the password is one
+// character that it holds: a reading of its masked copy blamed the mask ("column 7 ... invalid
+// literal").
+TEST_F(secrets_test, a_one_character_password_leaves_a_parse_error_its_own_reason_and_place) {
+    fake_redfish::server_options options;
+    options.tree = small_tree();
+    options.credentials = fake_redfish::basic_credentials{credentials.user, "1"};
+    fake_redfish::fake_redfish_server server(options);
+    server.set_fault("/redfish/v1/", {.body = R"({"a": 1, "b": 2 "c": 3})"});
+    const auto& failed =
+        keep(module.check(1, secret_block("redfish_check", server.port()).set_secret(keys::password, "1")));
+    const auto reasons = failed.log_texts(0);
+    ASSERT_EQ(reasons.size(), 1U);
+    EXPECT_NE(reasons[0].find("line 1, column 19: syntax error while parsing object - unexpected string literal"),
+              std::string::npos)
+        << reasons[0];
+}
+
 TEST_F(secrets_test, flows_that_cannot_connect_or_verify_the_server) {
     const auto closed = test_peers::unused_port();
     every_flow([&](const std::string& kind) { return secret_block(kind, closed); });
@@ -339,6 +365,56 @@ TEST(masked_response_line, stops_at_the_body_limit_however_short_the_password) {
         std::printf("peak resident growth %zu MiB\n", *child.peak_growth_bytes >> 20);
         EXPECT_LT(*child.peak_growth_bytes, 12 * body_limit);
     }
+}
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The mask reads a text once, whatever the password: a check against a service root of 32 MiB of
+// backslashes took 32 times as long with a backslash in the password as with a plain one (28.4 s
+// against 0.90 s), and hours with the password "\". Each check runs in a child, measured by the
+// CPU time of the thread that runs it.
+TEST(masked_response_line, a_run_of_backslashes_costs_a_check_about_what_it_costs_with_a_plain_password) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+    // Unoptimised, reading escapes one by one costs more against memchr than optimised: measured
+    // 2.7 and 6 times, on a shorter run.
+    const std::size_t body_bytes = 4 << 20;
+    const double most = 60;
+#else
+    // Measured: 1.6 times each.
+    const std::size_t body_bytes = 32 << 20;
+    const double most = 16;
+#endif
+    const auto check_seconds = [&](const std::string& password) {
+        module_under_test module(small_tree(), {"monitor", password});
+        module.server().set_fault("/redfish/v1/", {.body = std::string(body_bytes, '\\')});
+        const auto block = module.block("redfish_check").serialize();
+        const auto child = test_peers::run_in_child([&] {
+            const double start = thread_cpu_seconds();
+            module.library().execute_check(1, block);
+            const double took = thread_cpu_seconds() - start;
+            const auto messages = module.recorder().take();
+            const bool masked = std::any_of(messages.begin(), messages.end(), [](const auto& message) {
+                return message.raw.find("Response: 200 OK") != std::string::npos &&
+                       message.raw.find("********") != std::string::npos;
+            });
+            return std::to_string(took) + (masked ? " masked" : " plain");
+        });
+        EXPECT_TRUE(child.completed) << child.result;
+        return child.result;
+    };
+    const auto plain = check_seconds("secret");
+    const auto backslash = check_seconds("Pa\\ss1");
+    const auto alone = check_seconds("\\");
+    std::printf("check against %zu MiB of backslashes, CPU seconds: %s with \"secret\", %s with \"Pa\\ss1\", %s with "
+                "\"\\\"\n",
+                body_bytes >> 20, plain.c_str(), backslash.c_str(), alone.c_str());
+    EXPECT_TRUE(plain.ends_with(" plain") && backslash.ends_with(" plain") && alone.ends_with(" masked"));
+    EXPECT_LT(std::stod(backslash), most * std::stod(plain));
+    EXPECT_LT(std::stod(alone), most * std::stod(plain));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <libresthelper/basic_authentication_provider.hpp>
 #include "hash_combine.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace tarvolin::monitoring_modules::libresthelper {
@@ -19,7 +20,25 @@ std::vector<std::string> basic_authentication_provider::secrets() const {
     if (password.empty()) {
         return {};
     }
-    return {libbase64::encode(user + ":" + password), password};
+    auto forms = basic_token_forms(user, password);
+    forms.push_back(password);
+    return forms;
+}
+
+std::vector<std::string> basic_token_forms(const std::string& user, const std::string& password) {
+    std::vector<std::string> forms{libbase64::encode(user + ":" + password)};
+    if (forms.front().find_first_of("+/") != std::string::npos) {
+        auto url_safe = forms.front();
+        std::replace(url_safe.begin(), url_safe.end(), '+', '-');
+        std::replace(url_safe.begin(), url_safe.end(), '/', '_');
+        forms.push_back(std::move(url_safe));
+    }
+    for (std::size_t i = 0, padded = forms.size(); i < padded; ++i) {
+        if (forms[i].back() == '=') {
+            forms.push_back(forms[i].substr(0, forms[i].find('=')));
+        }
+    }
+    return forms;
 }
 
 std::size_t basic_authentication_provider::get_hash() const noexcept {

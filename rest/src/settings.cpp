@@ -1,6 +1,6 @@
 #include "hash_combine.hpp"
 
-#include <libbase64/base64.hpp>
+#include <libresthelper/basic_authentication_provider.hpp>
 #include <libresthelper/settings.hpp>
 
 namespace tarvolin::monitoring_modules::libresthelper {
@@ -54,7 +54,8 @@ libstringutils::secret_mask secret_mask_of(const authentication_provider_interfa
     if (proxy) {
         secrets.push_back(proxy->password);
         if (!proxy->user.empty()) {
-            secrets.push_back(libbase64::encode(proxy->user + ":" + proxy->password));
+            const auto forms = basic_token_forms(proxy->user, proxy->password);
+            secrets.insert(secrets.end(), forms.begin(), forms.end());
         }
     }
     return libstringutils::secret_mask(secrets);

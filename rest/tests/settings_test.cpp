@@ -205,6 +205,34 @@ TEST(secret_mask_of, hides_the_credential_and_the_proxy_password_in_every_form_a
     EXPECT_TRUE(lr::secret_mask_of(without_password).empty()) << "a token of the user name alone hides nothing";
 }
 
+// A server may echo a Basic token as another Base64 writer writes the same bytes: without its
+// padding (as JWT-style encoders do) or in the URL-safe alphabet. Each of them decodes to the
+// password, for the credential and for the proxy alike.
+TEST(secret_mask_of, hides_a_basic_token_however_a_base64_writer_writes_it) {
+    auto settings = make_settings();
+    // Tokens with "+", "/" and padding: "bW9uaXRvcjp+fn4/eA==" and "cHJveHktdXNlcjpwcm94eS1wdw==".
+    settings.authentication = std::make_shared<lr::basic_authentication_provider>("monitor", "~~~?x");
+    settings.proxy = lr::proxy_settings{"proxy", 3128, "proxy-user", "proxy-pw"};
+    const auto mask = lr::secret_mask_of(settings);
+    struct token_case {
+        std::string name, text;
+    };
+    const std::vector<token_case> cases{
+        {"as a header carries it", "bW9uaXRvcjp+fn4/eA=="},
+        {"without its padding", "bW9uaXRvcjp+fn4/eA"},
+        {"URL-safe", "bW9uaXRvcjp-fn4_eA=="},
+        {"URL-safe without its padding", "bW9uaXRvcjp-fn4_eA"},
+        {"without its padding, in a JSON string", R"(bW9uaXRvcjp+fn4\/eA)"},
+        {"the proxy's, without its padding", "cHJveHktdXNlcjpwcm94eS1wdw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = "{\"Token\": \"" + c.text + "\"}";
+        EXPECT_TRUE(mask.apply(text, lr::MAX_RESPONSE_BODY_BYTES));
+        EXPECT_EQ(text, R"({"Token": "********"})");
+    }
+}
+
 TEST(proxy_host_fault_of, tells_what_a_proxy_host_holds_beyond_a_host_name_or_address) {
     using fault = lr::proxy_host_fault;
     const std::vector<std::pair<std::string, fault>> cases{

@@ -16,6 +16,10 @@ inline constexpr std::size_t max_nesting_depth = 1024;
 // 32 MiB. 107 times the largest resource of the real trees (625,024 bytes, from a text of 226 KB).
 inline constexpr std::size_t max_parsed_size = 64 * 1024 * 1024;
 
+// The most bytes of the token read last that the reader's message quotes; a longer one is cut and
+// followed by "...".
+inline constexpr std::size_t max_excerpt_length = 40;
+
 // A document and the bytes it holds (parsed_size_of).
 struct parsed_document {
     nlohmann::json value;

@@ -16,12 +16,18 @@ public:
 
     std::size_t get_hash() const noexcept override;
 
-    // The Base64 token of the header and the password; none without a password.
+    // The forms of the header's token (basic_token_forms) and the password; none without a password.
     std::vector<std::string> secrets() const override;
 
 private:
     std::string user;
     std::string password;
 };
+
+// The Basic token of user ":" password as a header carries it, and as other Base64 writers write
+// the same bytes: without the "=" padding, and in the URL-safe alphabet ("-" and "_" for "+" and
+// "/") with and without it; each form once. A server that echoes the token may write any of them,
+// and each decodes to the password.
+std::vector<std::string> basic_token_forms(const std::string& user, const std::string& password);
 
 }  // namespace tarvolin::monitoring_modules::libresthelper

@@ -80,7 +80,8 @@ std::string decoded_base64(const std::string& text) {
     return out;
 }
 
-// The request as an echoing gateway shows it: the head as it came, and the Basic credentials.
+// The request as an echoing gateway shows it: the head as it came, and the Basic credentials
+// decoded and re-encoded.
 nlohmann::json echo_of(const httplib::Request& request) {
     std::string head = request.method + " " + request.target + " " + request.version + "\r\n";
     for (const auto& [name, value] : request.headers) {
@@ -94,6 +95,11 @@ nlohmann::json echo_of(const httplib::Request& request) {
         const auto colon = pair.find(':');
         echo["User"] = pair.substr(0, colon);
         echo["Password"] = colon == std::string::npos ? "" : pair.substr(colon + 1);
+        // The token again as JWT-style encoders write the same bytes: URL-safe, without padding.
+        auto token = authorization.substr(scheme.size());
+        std::replace(token.begin(), token.end(), '+', '-');
+        std::replace(token.begin(), token.end(), '/', '_');
+        echo["Token"] = token.substr(0, token.find('='));
     }
     return echo;
 }

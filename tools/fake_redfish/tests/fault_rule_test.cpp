@@ -231,6 +231,7 @@ TEST(fault_rule, an_echoing_server_quotes_the_request_and_its_credentials_in_eve
         EXPECT_NE(echo.at("Head").get<std::string>().find("Authorization: Basic "), std::string::npos);
         EXPECT_EQ(echo.at("User"), test_credentials.user);
         EXPECT_EQ(echo.at("Password"), test_credentials.password);
+        EXPECT_EQ(echo.at("Token"), "bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA") << "bW9uaXRvcjpub3QtYS1yZWFsLXNlY3JldA==";
     }
     // Refused credentials are echoed too, as they came.
     httplib::Client stranger("127.0.0.1", server.port());
@@ -240,6 +241,11 @@ TEST(fault_rule, an_echoing_server_quotes_the_request_and_its_credentials_in_eve
     EXPECT_EQ(refused->status, 401);
     EXPECT_EQ(json::parse(refused->body).at("EchoedRequest").at("Password"), "a \"quoted\" \\ guess");
     EXPECT_NE(refused->body.find(R"(a \"quoted\" \\ guess)"), std::string::npos) << refused->body;
+    // A token with "+", "/" and padding: aW50cnVkZXI6PD0+cE4/Vw==.
+    stranger.set_basic_auth("intruder", "<=>pN?W");
+    const auto other = stranger.Get("/redfish/v1");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(json::parse(other->body).at("EchoedRequest").at("Token"), "aW50cnVkZXI6PD0-cE4_Vw");
 }
 
 TEST(fault_rule, an_echoing_server_escapes_the_echo_as_the_json_writer_of_its_option_does) {

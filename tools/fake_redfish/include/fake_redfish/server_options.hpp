@@ -40,8 +40,9 @@ struct server_options {
     std::optional<basic_credentials> credentials{};
     std::optional<tls_files> tls{};
     // Every JSON object answered (resources, error documents, the 401 of refused credentials)
-    // gets a member "EchoedRequest" quoting the request: its head as it came, and the user and
-    // password of its Basic credentials, as gateways do that echo requests for debugging.
+    // gets a member "EchoedRequest" quoting the request: its head as it came, the user and
+    // password of its Basic credentials, and their token URL-safe without padding, as gateways
+    // do that echo requests for debugging.
     bool echo_requests{false};
     echo_escaping echo_escapes{echo_escaping::minimal};
     // How long an idle kept-alive connection stays open (stop() does not wait for it).
