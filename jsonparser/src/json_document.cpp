@@ -7,6 +7,9 @@
 #include <libmemory/json_teardown.hpp>
 #include <libstringutils/text_cut.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -242,7 +245,84 @@ bool read_into(Builder& builder, const std::string& text) {
     return builder.take_document();
 }
 
+// Reads a text as the document reader does, building nothing, to learn where it fails and on
+// which token.
+struct failure_finder final {
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(json::number_integer_t) { return true; }
+    bool number_unsigned(json::number_unsigned_t) { return true; }
+    bool number_float(json::number_float_t, const json::string_t&) { return true; }
+    bool string(json::string_t&) { return true; }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t at, const std::string& token, const json::exception& error) {
+        position = at;
+        last_token = token;
+        id = error.id;
+        failed = true;
+        return false;
+    }
+
+    std::size_t position = 0;
+    std::string last_token;
+    int id = 0;
+    bool failed = false;
+};
+
+// The bytes of the text that the token read last quotes: it ends where the reading stopped, or at
+// the end of the text.
+std::optional<text_span> token_in(const std::string& text, const failure_finder& failure) {
+    const std::size_t end = std::min(failure.position, text.size());
+    std::size_t begin = end;
+    std::size_t left = failure.last_token.size();
+    for (; left > 0 && begin > 0; --begin) {
+        const std::string quoted = quoted_token(std::string_view(text).substr(begin - 1, 1));
+        if (quoted.size() > left || failure.last_token.compare(left - quoted.size(), quoted.size(), quoted) != 0) {
+            return std::nullopt;
+        }
+        left -= quoted.size();
+    }
+    if (left != 0) {
+        return std::nullopt;
+    }
+    return text_span{begin, end};
+}
+
 }  // namespace
+
+std::string quoted_token(std::string_view bytes) {
+    std::string quoted;
+    quoted.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x1F) {
+            quoted += c;
+            continue;
+        }
+        std::array<char, 9> code{};
+        std::snprintf(code.data(), code.size(), "<U+%.4X>", static_cast<unsigned>(byte));
+        quoted += code.data();
+    }
+    return quoted;
+}
+
+std::optional<text_span> failed_token(const std::string& text) {
+    failure_finder failure;
+    json::sax_parse(text, &failure);
+    if (failure.failed && failure.id == number_overflow) {
+        // The second reading's text has the same length, and its tokens stand where the text's do.
+        const std::string masked = mask_long_numbers(text);
+        failure = failure_finder();
+        json::sax_parse(masked, &failure);
+        return failure.failed ? token_in(masked, failure) : std::nullopt;
+    }
+    return failure.failed ? token_in(text, failure) : std::nullopt;
+}
 
 parsed_document read_json_document(const std::string& text) {
     {

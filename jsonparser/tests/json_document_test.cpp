@@ -81,6 +81,44 @@ std::vector<shape> measured_shapes() {
 
 // The size the builder counts is what the document holds: the same as walking it, and within a
 // few per cent of what malloc handed out for it.
+// The token a failed reading quotes is found in the text as the reader finds it, also past a
+// number it reads a second time for.
+TEST(json_document, failed_token_is_the_excerpt_the_message_quotes) {
+    struct token_case {
+        std::string name, text;
+        std::optional<std::string> token;  // its bytes in the text
+    };
+    const std::string digits(400, '7');
+    const std::vector<token_case> cases{
+        {"a document that reads", R"({"a": [1, "x"]})", std::nullopt},
+        {"an invalid literal", "{\"a\": 1,\n \"b\": tru}", "\"b\": tru}"},
+        {"a control character in a string", "[\"x\x01\"]", "\"x\x01"},
+        {"the end of the text, which the message does not quote", R"({"a": )", "\"a\": "},
+        {"after a number beyond a double's range", R"([1e400, tru])", "1e400, tru]"},
+        {"a number beyond a double's range that ends badly", R"([1e400x])", "1e400x"},
+        {"after an integer beyond a double's range", "[" + digits + ", \"y\x02\"]", "\"y\x02"},
+        // The reader stops at its limit first and quotes nothing.
+        {"nested too deep", std::string(2000, '[') + "x", std::string(2000, '[') + "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto span = failed_token(c.text);
+        ASSERT_EQ(span.has_value(), c.token.has_value());
+        if (span) {
+            EXPECT_EQ(c.text.substr(span->begin, span->end - span->begin), *c.token);
+        }
+        try {
+            (void)read_json_document(c.text);
+            EXPECT_FALSE(c.token) << "the text read";
+        } catch (const exceptions::parse_error& error) {
+            const std::string message = error.what();
+            if (message.find("last read: '") != std::string::npos) {
+                EXPECT_NE(message.find("last read: '" + quoted_token(*c.token) + "'"), std::string::npos) << message;
+            }
+        }
+    }
+}
+
 TEST(json_document, parsed_size_is_what_the_document_holds) {
     for (const auto& s : measured_shapes()) {
         SCOPED_TRACE(s.name);
@@ -124,9 +162,8 @@ TEST(json_document, a_csv_parser_reports_what_its_document_holds) {
 // Both parsers report the size of the document they read; a sub-document the whole document it
 // keeps alive.
 TEST(json_document, parsers_report_the_size_of_their_whole_document) {
-    const std::string text =
-        R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" + std::string(400, '5') +
-        R"(, "Huge": 1e400})";
+    const std::string text = R"({"Members": [{"Id": "a long identifier of a member"}, {"Id": 2}], "Big": )" +
+                             std::string(400, '5') + R"(, "Huge": 1e400})";
     const std::size_t size = read_json_document(text).size;
     EXPECT_GT(size, text.size());
     const auto parser = create_jsonpointer_parser(text);

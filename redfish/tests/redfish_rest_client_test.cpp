@@ -153,7 +153,8 @@ TEST_F(client_test, returned_documents_outlive_the_cache) {
 
 TEST_F(client_test, a_path_the_url_parser_refuses_raises_invalid_url) {
     auto client = make_client();
-    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/a\\b"}), mm::libresthelper::exceptions::invalid_url);
+    EXPECT_THROW(client->get_resource_entry(std::string{"/redfish/v1/a\\b"}),
+                 mm::libresthelper::exceptions::invalid_url);
     EXPECT_TRUE(transport->requested.empty());
 }
 
@@ -231,7 +232,8 @@ TEST_F(client_test, named_services_follow_the_members_link) {
     EXPECT_EQ(client->get_service_of("Storage", nullptr), nullptr);
     EXPECT_THROW(client->get_volumes_of(system), mm::libparser::exceptions::empty_result);
     ASSERT_NE(client->get_systems_service(), nullptr);
-    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1", "/redfish/v1/Systems/1/Storage", "/redfish/v1/Systems"}));
+    EXPECT_EQ(transport->requested,
+              (strings{"/redfish/v1/Systems/1", "/redfish/v1/Systems/1/Storage", "/redfish/v1/Systems"}));
 }
 
 TEST_F(client_test, systems_and_thermal_are_never_null) {
@@ -269,8 +271,8 @@ TEST_F(client_test, links_name_the_first_chassis) {
     EXPECT_EQ(client->get_chassis_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/2"})), nullptr);
     EXPECT_EQ(client->get_chassis_of(client->get_resource_entry(std::string{"/redfish/v1/Systems/3"})), nullptr);
     EXPECT_EQ(client->get_links_of(nullptr), nullptr);
-    EXPECT_EQ(transport->requested,
-              (strings{"/redfish/v1/Systems/1", "/redfish/v1/Chassis/1", "/redfish/v1/Systems/2", "/redfish/v1/Systems/3"}));
+    EXPECT_EQ(transport->requested, (strings{"/redfish/v1/Systems/1", "/redfish/v1/Chassis/1", "/redfish/v1/Systems/2",
+                                             "/redfish/v1/Systems/3"}));
 }
 
 class linked_resources_test : public client_test {
@@ -624,7 +626,7 @@ TEST_F(client_secrets_test, errors_that_quote_an_answer_quote_it_masked) {
 // A body that does not parse is reported with its own error: the reason, line and column the
 // reader gives for it, whatever the secret (a reading of a masked copy blamed the mask of a
 // one-character password). Only the excerpt of the body is masked, also where it holds part of
-// a place, and wholly where it cannot be found in the body.
+// a place, and where the reader read the text a second time for a number beyond a double's range.
 TEST_F(client_test, a_body_that_does_not_parse_is_reported_with_its_own_error_and_its_excerpt_masked) {
     struct parse_case {
         std::string name, password, body, error;
@@ -640,9 +642,15 @@ TEST_F(client_test, a_body_that_does_not_parse_is_reported_with_its_own_error_an
         {"an excerpt that holds it", "1", "{\"a\": \"x1y\x01\"}",
          lead + "line 1, column 11: syntax error while parsing value - invalid string: control character U+0001 "
                 "(SOH) must be escaped to \\u0001; last read: '\"x********y<U+0001>'"},
-        {"a number that holds it", "1", R"({"a": 1e999})",
-         "The received JSON data could not be parsed. [json.exception.out_of_range.406] number overflow parsing "
-         "'********e999'"},
+        {"a number that holds it", "1", R"({"a": 1e99x})",
+         lead + "line 1, column 11: syntax error while parsing object - invalid literal; last read: '********e99x'; "
+                "expected '}'"},
+        {"a fault after a number beyond a double's range", "1", "{\"a\": 1e999,\n \"b\": tru1}",
+         lead + "line 2, column 10: syntax error while parsing value - invalid literal; last read: '\"b\": "
+                "tru********'"},
+        {"a number beyond a double's range that holds it", "1", R"({"a": 1e999x})",
+         lead + "line 1, column 12: syntax error while parsing object - invalid literal; last read: "
+                "'********e999x'; expected '}'"},
         {"a password escaped in the excerpt", "\n", R"({"a": "x\ny\u0001)",
          lead + "line 1, column 18: syntax error while parsing value - invalid string: missing closing quote; last "
                 "read: '\"x********y\\u0001'"},
@@ -656,9 +664,9 @@ TEST_F(client_test, a_body_that_does_not_parse_is_reported_with_its_own_error_an
          lead + "line 1, column 10: syntax error while parsing value - invalid literal; last read: '\"a\"********}'"},
         {"a place the excerpt begins inside", "{\"a", R"({"a": tru})",
          lead + "line 1, column 10: syntax error while parsing value - invalid literal; last read: '********\": tru}'"},
-        {"an excerpt read from another text", "1", "{\"a\": " + digits + ", \"b\": \"1\x01\"}",
+        {"an excerpt after an integer beyond a double's range", "1", "{\"a\": " + digits + ", \"b\": \"1\x01\"}",
          lead + "line 1, column 416: syntax error while parsing value - invalid string: control character U+0001 "
-                "(SOH) must be escaped to \\u0001; last read: '********'"},
+                "(SOH) must be escaped to \\u0001; last read: '\"********<U+0001>'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

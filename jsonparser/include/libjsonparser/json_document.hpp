@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvolin::monitoring_modules::libjsonparser {
 
@@ -33,6 +35,21 @@ struct parsed_document {
 // of the text, or with the limit that the document passes.
 parsed_document read_json_document(const std::string& text);
 nlohmann::json parse_json_document(const std::string& text);
+
+// The bytes of a text from `begin` to `end`.
+struct text_span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Where read_json_document fails on a token of the text: the bytes of the token its message quotes
+// as read last ("last read: '...'", "number overflow parsing '...'"), before that is cut, found as
+// the reader finds them (a number beyond a double's range does not stop it). nullopt where the text
+// reads, or fails at a limit rather than on a token.
+std::optional<text_span> failed_token(const std::string& text);
+
+// Bytes of a text as the reader's message quotes them: a control character as <U+XXXX>.
+std::string quoted_token(std::string_view bytes);
 
 // The bytes a document holds in memory: its values, what strings, arrays and objects hold on the
 // heap and the allocator's share of each block (glibc's malloc, 64-bit), found by walking it.
