@@ -2,13 +2,13 @@
 
 #include <libstringutils/text_cut.hpp>
 #include <test_peers/json_text.hpp>
+#include <test_peers/thread_stopwatch.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,11 +217,7 @@ TEST(secret_mask, masks_what_a_reading_of_every_token_masks) {
     }
 }
 
-double thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using test_peers::thread_cpu_seconds;
 
 // A text is read once, whatever the secrets: 32 MiB of backslashes, with a backslash in the
 // password or as the password, cost a small multiple of what they cost with a plain password (a

@@ -4,11 +4,10 @@
 #include <libjsonparser/json_document.hpp>
 #include <libjsonparser/json_value.hpp>
 #include <libjsonparser/jsonpath.hpp>
+#include <test_peers/thread_stopwatch.hpp>
 
 #include <gtest/gtest.h>
 #include <re2/re2.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -701,11 +700,7 @@ std::string matches_of(const nlohmann::json& document, const std::string& patter
     return std::to_string(strings_matching(document, pattern, false).size()) + " matches";
 }
 
-double thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using test_peers::thread_cpu_seconds;
 
 struct budget_case {
     std::string name;

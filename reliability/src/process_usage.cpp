@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -65,19 +64,6 @@ std::size_t open_descriptors() {
     }
     // The iterator's own descriptor was open while it counted.
     return count - 1;
-}
-
-std::size_t settled_descriptors(std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    auto last = open_descriptors();
-    int unchanged = 0;
-    while (unchanged < 5 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const auto now = open_descriptors();
-        unchanged = now == last ? unchanged + 1 : 0;
-        last = now;
-    }
-    return last;
 }
 
 bool no_leaks_now() {

@@ -288,14 +288,6 @@ parsed_sizes entry_sizes(const tree_copy& tree) {
             parsed_size_of(file_text(tree.file_of("/redfish/v1/Systems")))};
 }
 
-// The CPU time a call may take: at least ten times what it takes here in an optimised build, and
-// in a slow one: unoptimised or with the sanitizers, which make the same walk many times slower
-// (docs/testing.md). Load on the machine does not move the figure; a call past its bound did more
-// work than its limits allow.
-std::chrono::milliseconds cpu_bound(std::chrono::milliseconds optimised, std::chrono::milliseconds slow) {
-    return optimised_build() && !sanitized_build() ? optimised : slow;
-}
-
 // Within its CPU time, and within the memory given (where the call ran in a child and was
 // measured).
 void expect_bounded(const measured_call& outcome, std::size_t peak_bound, std::chrono::milliseconds cpu) {

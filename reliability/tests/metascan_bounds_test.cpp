@@ -129,11 +129,7 @@ TEST(real_trees, every_metascan_result_stays_a_hundred_times_inside_the_budget) 
 // lines and the one document being read.
 constexpr std::size_t peak_bound = redfish::MAX_CALL_DOCUMENT_BYTES + 160 * MiB;
 // Some ten times what the slowest case takes here: 2 s, 14 s in an unoptimised build.
-#if defined(NDEBUG)
-constexpr std::chrono::seconds cpu_bound{40};
-#else
-constexpr std::chrono::seconds cpu_bound{200};
-#endif
+const std::chrono::milliseconds metascan_cpu_bound = cpu_bound(std::chrono::seconds(40), std::chrono::seconds(200));
 
 std::string budget_text() {
     return redfish::i18n_strings::error_memory_limit_exceeded(std::to_string(redfish::MAX_CALL_DOCUMENT_BYTES))
@@ -155,7 +151,7 @@ void expect_bounded(const measured_call& outcome) {
     if (outcome.peak_bytes) {
         EXPECT_LT(*outcome.peak_bytes, peak_bound);
     }
-    EXPECT_LT(outcome.cpu, cpu_bound);
+    EXPECT_LT(outcome.cpu, metascan_cpu_bound);
     EXPECT_LT(outcome.largest_message, redfish::MAX_CALL_DOCUMENT_BYTES);
 }
 

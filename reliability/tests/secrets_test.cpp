@@ -10,13 +10,13 @@
 #include <test_peers/fault_peer.hpp>
 #include <test_peers/json_text.hpp>
 #include <test_peers/test_certificate.hpp>
+#include <test_peers/thread_stopwatch.hpp>
 #include <test_peers/tinyproxy_process.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -367,11 +367,7 @@ TEST(masked_response_line, stops_at_the_body_limit_however_short_the_password) {
     }
 }
 
-double thread_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using test_peers::thread_cpu_seconds;
 
 // The mask reads a text once, whatever the password: a check against a service root of 32 MiB of
 // backslashes took 32 times as long with a backslash in the password as with a plain one (28.4 s

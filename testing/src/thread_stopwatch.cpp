@@ -11,13 +11,18 @@ namespace {
 
 using std::chrono::nanoseconds;
 
+// The calling thread's CPU time since it started.
+nanoseconds cpu_now() {
+    timespec cpu{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return std::chrono::seconds(cpu.tv_sec) + nanoseconds(cpu.tv_nsec);
+}
+
 // The calling thread's times since some fixed point: wall-clock, CPU and queued time.
 thread_times thread_times_now() {
     thread_times now;
     now.wall = std::chrono::steady_clock::now().time_since_epoch();
-    timespec cpu{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    now.running = std::chrono::seconds(cpu.tv_sec) + nanoseconds(cpu.tv_nsec);
+    now.running = cpu_now();
     // Time on the CPU, time waiting on a run queue (both in ns), time slices.
     std::ifstream schedstat("/proc/thread-self/schedstat");
     long long on_cpu = 0;
@@ -29,6 +34,10 @@ thread_times thread_times_now() {
 }
 
 }  // namespace
+
+double thread_cpu_seconds() {
+    return std::chrono::duration<double>(cpu_now()).count();
+}
 
 nanoseconds thread_times::blocked() const {
     // The clocks are read one after the other, a few microseconds apart.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <reliability/module_under_test.hpp>
+#include <reliability/process_usage.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,14 @@ struct measured_call {
     std::chrono::nanoseconds cpu{0};
     std::optional<std::size_t> peak_bytes;
 };
+
+// The CPU time a call may take: at least ten times what it takes here in an optimised build, and
+// in a slow one: unoptimised or with the sanitizers, which make the same walk many times slower
+// (docs/testing.md). Load on the machine does not move the figure; a call past its bound did more
+// work than its limits allow.
+inline std::chrono::milliseconds cpu_bound(std::chrono::milliseconds optimised, std::chrono::milliseconds slow) {
+    return optimised_build() && !sanitized_build() ? optimised : slow;
+}
 
 measured_call measure_in_child(module_under_test& module, const std::function<call_record(module_under_test&)>& call);
 

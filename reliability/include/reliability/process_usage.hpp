@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -24,9 +23,6 @@ std::optional<std::size_t> heap_in_use();
 bool heap_counts_thread_caches();
 // Open file descriptors of this process.
 std::size_t open_descriptors();
-// The descriptor count once it has stopped falling: peers close their ends of finished
-// connections a little after the module closes its own.
-std::size_t settled_descriptors(std::chrono::milliseconds within = std::chrono::milliseconds(2000));
 
 // A leak check of LeakSanitizer now, while the module is still loaded; true when it found no
 // leak, and always true in a build without it.

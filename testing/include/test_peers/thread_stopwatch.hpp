@@ -19,6 +19,10 @@ struct thread_times {
     std::chrono::nanoseconds blocked() const;
 };
 
+// The CPU time the calling thread has used, user and system, in seconds: the difference of two
+// readings is what the work between them cost, however busy the machine.
+double thread_cpu_seconds();
+
 // Measures the thread that made it, from then until read() (called on the same thread).
 class thread_stopwatch final {
 public:
