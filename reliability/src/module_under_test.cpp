@@ -3,6 +3,7 @@
 #include <module_harness/exceptions.hpp>
 #include <test_peers/thread_stopwatch.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -39,6 +40,27 @@ std::string metascan_kind(family f) {
 
 std::filesystem::path small_tree() {
     return std::filesystem::path(RELIABILITY_SOURCE_DIR) / "testing/trees/small";
+}
+
+std::vector<std::filesystem::path> mockup_trees() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> trees;
+    const fs::path folder(MODULE_MOCKUP_DIR);
+    if (!fs::is_directory(folder)) {
+        return trees;
+    }
+    for (const auto& source : fs::directory_iterator(folder)) {
+        if (!source.is_directory()) {
+            continue;
+        }
+        for (const auto& tree : fs::directory_iterator(source.path())) {
+            if (fs::exists(tree.path() / "index.json")) {
+                trees.push_back(tree.path());
+            }
+        }
+    }
+    std::sort(trees.begin(), trees.end());
+    return trees;
 }
 
 std::vector<json> call_record::of_type(std::string_view type) const {

@@ -38,16 +38,11 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+// Our own tree and every mockup tree.
 std::vector<fs::path> real_trees() {
     std::vector<fs::path> trees{small_tree()};
-    for (const auto* name : {"dmtf/public-bladed", "dmtf/public-cables", "dmtf/public-localstorage",
-                             "dmtf/public-rackmount1", "dmtf/public-telemetry", "dmtf/public-tower", "hpe-cray/DL325",
-                             "hpe-cray/XL675d_A100", "hpe-cray/Gigabyte"}) {
-        const auto tree = fs::path(MODULE_MOCKUP_DIR) / name;
-        if (fs::is_directory(tree)) {
-            trees.push_back(tree);
-        }
-    }
+    const auto mockups = mockup_trees();
+    trees.insert(trees.end(), mockups.begin(), mockups.end());
     return trees;
 }
 

@@ -38,27 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
-// Every tree of the mockup folder: a folder two levels down that holds a service root.
-std::vector<fs::path> mockup_trees() {
-    std::vector<fs::path> trees;
-    const fs::path folder(MODULE_MOCKUP_DIR);
-    if (!fs::is_directory(folder)) {
-        return trees;
-    }
-    for (const auto& source : fs::directory_iterator(folder)) {
-        if (!source.is_directory()) {
-            continue;
-        }
-        for (const auto& tree : fs::directory_iterator(source.path())) {
-            if (fs::exists(tree.path() / "index.json")) {
-                trees.push_back(tree.path());
-            }
-        }
-    }
-    std::sort(trees.begin(), trees.end());
-    return trees;
-}
-
 // What the module's budget counts for the entries of a result it sent, whose settings are keyed
 // "<section>.<group>.<field>".
 std::size_t entries_cost(const json& result) {

@@ -30,6 +30,9 @@ std::string metascan_kind(family f);
 
 // Our own Redfish tree, testing/trees/small.
 std::filesystem::path small_tree();
+// Every tree of the mockup folder (MODULE_MOCKUP_DIR): a folder two levels down that holds a
+// service root, in order of their paths; none where the folder is absent.
+std::vector<std::filesystem::path> mockup_trees();
 
 // What the module sent during one export call, and what the call returned.
 struct call_record {
